@@ -1,0 +1,62 @@
+# The two commands of the README, and a few more for developers.
+#   make run    build the Linux program and start it (see scripts/run)
+#   make test   build everything and run every test
+#   make fuzz   run the libFuzzer targets for a bounded time
+#   make bench  print the benchmark figures
+#   make windows  build build/windows/Tavelko.exe alone
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps run test test-unit test-e2e test-windows format-check fuzz bench windows linux linux-asan format clean
+
+all: linux
+
+deps:
+	@scripts/install-deps
+
+linux: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS)
+
+linux-asan: deps
+	cmake --preset linux-asan >/dev/null
+	cmake --build --preset linux-asan -j $(JOBS)
+
+windows: deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+run: linux
+	scripts/run
+
+format-check: deps
+	scripts/check-format
+
+# Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer; the end-to-end tests drive the
+# optimised program on a virtual display.
+test-unit: linux-asan
+	ctest --preset linux-asan -L unit -j $(JOBS)
+
+test-e2e: linux
+	ctest --preset linux -L e2e
+
+test-windows: windows
+	ctest --preset windows -j $(JOBS)
+
+test: format-check test-unit test-e2e test-windows
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz $(FUZZ_SECONDS)
+
+bench: linux
+	scripts/bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,24 @@
+#pragma once
+// Text as the program handles it: UTF-16 throughout, as on Windows.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+using String = std::u16string;
+using StringView = std::u16string_view;
+
+// UTF-8 to UTF-16. Malformed sequences become U+FFFD.
+String Utf8ToString(std::string_view Text);
+// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
+std::string StringToUtf8(StringView Text);
+
+// Plain signed decimal, "-" before negative numbers, no padding or grouping.
+String IntToStr(std::int64_t Value);
+
+// Case-insensitive comparison for the ASCII letters only; other characters compare exactly.
+bool SameTextAscii(StringView A, StringView B);
+
+} // namespace rtl
