@@ -2,7 +2,18 @@
 # Builds a GoogleTest program and registers its tests with CTest (label "unit" unless told).
 include_guard(GLOBAL)
 if(TAVELKO_TESTS)
-    find_package(GTest REQUIRED)
+    if(CMAKE_CROSSCOMPILING)
+        # No GoogleTest package for the target system: build Debian's sources with the cross compiler.
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        foreach(lib gtest gtest_main gmock gmock_main)
+            if(NOT TARGET GTest::${lib})
+                add_library(GTest::${lib} ALIAS ${lib})
+            endif()
+        endforeach()
+    else()
+        find_package(GTest REQUIRED)
+    endif()
     include(GoogleTest)
 endif()
 
