@@ -1,0 +1,57 @@
+#pragma once
+// The seam between the components and a native window system. The components hold all state and
+// behaviour; a backend shows that state and reports the user's input back through the components'
+// input methods (TToolButton::Click, TForm::UserClose, TTrayIcon::MouseDown and DblClick,
+// TRadioGroup::SetItemIndex). Without a backend every component works headless.
+
+#include "rtl/UString.h"
+#include "ui/Types.h"
+
+#include <memory>
+
+namespace ui {
+
+class TForm;
+
+// The native side of one component, owned by the component. Changed is called after each change of
+// the component's state that is visible on screen; the peer reads the new state from its component.
+class IPeer {
+public:
+    virtual ~IPeer() = default;
+    virtual void Changed(TChange What) = 0;
+};
+
+// The application's standard error box.
+class IErrorBox {
+public:
+    virtual ~IErrorBox() = default;
+    // Shows Message with the application's Title and returns once the user has dismissed it.
+    virtual void ShowError(const rtl::String& Title, const rtl::String& Message) = 0;
+};
+
+// One native window system.
+class IBackend : public IErrorBox {
+public:
+    // The platform's start-up work for the user-interface thread (COM on Windows).
+    virtual void Initialize() = 0;
+    // Whether the main form owns the task-bar button (true) or the application's own window does.
+    virtual void SetMainFormOnTaskBar(bool Value) = 0;
+    // Hides the application's own top-level window, where the platform has one.
+    virtual void HideApplicationWindow() = 0;
+    // The family name of the system's menu font.
+    virtual rtl::String MenuFontName() = 0;
+    // Creates the native windows of Form and of every component it owns and attaches each one's peer
+    // (TComponent::SetPeer). A new peer shows its component's present state at once.
+    virtual void CreatePeers(TForm& Form) = 0;
+    // Shows Cursor over all windows of the program (crHourGlass or crDefault).
+    virtual void SetCursor(TCursor Cursor) = 0;
+    // Runs the message loop until Terminate is called.
+    virtual void Run() = 0;
+    virtual void Terminate() = 0;
+};
+
+// The backend of the platform the program is built for, chosen by the build. It may take the
+// arguments it understands out of argc and argv.
+std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char** argv);
+
+} // namespace ui

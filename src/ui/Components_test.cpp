@@ -1,0 +1,180 @@
+#include "rtl/Exceptions.h"
+#include "ui/Application.h"
+#include "ui/ImageList.h"
+#include "ui/RadioGroup.h"
+#include "ui/ToolBar.h"
+#include "ui/TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace ui {
+namespace {
+
+struct TRecordingErrorBox : IErrorBox {
+    std::vector<rtl::String> Messages;
+    void ShowError(const rtl::String&, const rtl::String& Message) override { Messages.push_back(Message); }
+};
+
+// Records what a backend peer would be told.
+struct TRecordingPeer : IPeer {
+    std::vector<TChange>* Log;
+    explicit TRecordingPeer(std::vector<TChange>* L) : Log(L) {}
+    void Changed(TChange What) override { Log->push_back(What); }
+};
+
+class TTestForm : public TForm {
+public:
+    explicit TTestForm(TApplication& App) : TForm(App) {}
+    TRadioGroup Group{this};
+    TToolButton Button{this};
+    TTrayIcon Tray{this};
+    TImageList Images{this};
+};
+
+class ComponentsTest : public ::testing::Test {
+protected:
+    ComponentsTest() { App.SetErrorBox(&Box); }
+    TRecordingErrorBox Box;
+    TApplication App{u"Test"};
+};
+
+TEST(RadioGroupTest, ItemIndexIsLimitedToTheItems) {
+    struct Case {
+        int Set;
+        int Expected;
+    };
+    const Case Cases[] = {{-5, -1}, {-1, -1}, {0, 0}, {19, 19}, {20, 19}, {1000, 19}, {-2147483647 - 1, -1}};
+    TRadioGroup Group(nullptr);
+    std::vector<rtl::String> Items;
+    for (int I = 1; I <= 20; ++I) {
+        Items.push_back(rtl::IntToStr(I));
+    }
+    Group.SetItems(Items);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Set);
+        Group.SetItemIndex(C.Set);
+        EXPECT_EQ(Group.ItemIndex(), C.Expected);
+    }
+    TRadioGroup Empty(nullptr);
+    Empty.SetItemIndex(3);
+    EXPECT_EQ(Empty.ItemIndex(), -1);
+}
+
+TEST(TrayIconTest, ShowsTheMainIconOnEachAppearanceAndTheIndexedImageAfterAChange) {
+    TTrayIcon Tray(nullptr);
+    std::vector<TChange> Log;
+    Tray.SetPeer(std::make_unique<TRecordingPeer>(&Log));
+
+    Tray.SetIconIndex(2);
+    EXPECT_EQ(Tray.ShownImage(), 2);
+    Tray.SetVisible(true);
+    EXPECT_EQ(Tray.ShownImage(), TTrayIcon::kMainIcon);
+    Log.clear();
+    Tray.SetVisible(true); // already visible: nothing changes
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(Tray.ShownImage(), TTrayIcon::kMainIcon);
+    Tray.SetIconIndex(0);
+    EXPECT_EQ(Tray.ShownImage(), 0);
+    Tray.SetIconIndex(1);
+    EXPECT_EQ(Tray.ShownImage(), 1);
+    EXPECT_EQ(Log, (std::vector<TChange>{TChange::Image, TChange::Image}));
+}
+
+TEST_F(ComponentsTest, ErrorsInHandlersGoToTheErrorBoxAndTheLoopGoesOn) {
+    auto& Form = App.CreateForm<TTestForm>();
+    int Calls = 0;
+    Form.Button.OnClick = [&](TObject*) {
+        ++Calls;
+        if (Calls == 1) {
+            throw rtl::EConvertError(u"'abc' は整数ではありません");
+        }
+        throw std::runtime_error("plain failure");
+    };
+    Form.Button.Click();
+    Form.Button.Click();
+    Form.Tray.OnDblClick = [](TObject*) {
+        throw rtl::EFileError(u"cannot write");
+    };
+    Form.Tray.DblClick();
+    EXPECT_EQ(Box.Messages,
+              (std::vector<rtl::String>{u"'abc' は整数ではありません", u"plain failure", u"cannot write"}));
+}
+
+TEST_F(ComponentsTest, AnErrorInOnCreateIsShownAndTheFormIsStillCreated) {
+    struct TFailingForm : TTestForm {
+        explicit TFailingForm(TApplication& A) : TTestForm(A) {
+            OnCreate = [this](TObject*) {
+                Group.SetCaption(u"before");
+                throw rtl::EDOMParseError(u"broken", u"r", 1, u"<");
+            };
+        }
+    };
+    auto& Form = App.CreateForm<TFailingForm>();
+    EXPECT_EQ(App.MainForm(), &Form);
+    EXPECT_EQ(Form.Group.Caption(), u"before");
+    EXPECT_EQ(Box.Messages, std::vector<rtl::String>{u"broken"});
+}
+
+TEST_F(ComponentsTest, CloseQueryDecidesWhetherTheMainFormEndsTheApplication) {
+    auto& Form = App.CreateForm<TTestForm>();
+    App.Run(); // headless: shows the main form and returns
+    ASSERT_TRUE(Form.Visible());
+
+    Form.OnCloseQuery = [](TObject*, bool& CanClose) {
+        CanClose = false;
+    };
+    Form.UserClose();
+    EXPECT_FALSE(App.Terminated());
+
+    Form.OnCloseQuery = [](TObject*, bool&) {
+        throw rtl::EFileError(u"disk full");
+    };
+    Form.UserClose();
+    EXPECT_FALSE(App.Terminated());
+    EXPECT_EQ(Box.Messages, std::vector<rtl::String>{u"disk full"});
+    // From inside a handler the error passes on to the handler's caller, which shows it.
+    Form.Button.OnClick = [&](TObject*) {
+        Form.Close();
+    };
+    Form.Button.Click();
+    EXPECT_FALSE(App.Terminated());
+    EXPECT_EQ(Box.Messages.size(), 2U);
+
+    Form.OnCloseQuery = [](TObject*, bool&) {
+    };
+    Form.Button.Click();
+    EXPECT_TRUE(App.Terminated());
+}
+
+TEST_F(ComponentsTest, ASecondFormHidesOnClose) {
+    App.CreateForm<TTestForm>();
+    auto& Second = App.CreateForm<TTestForm>();
+    Second.Show();
+    Second.Close();
+    EXPECT_FALSE(Second.Visible());
+    EXPECT_FALSE(App.Terminated());
+}
+
+TEST(TitleTest, TitleComesFromTheExecutableName) {
+    struct Case {
+        rtl::StringView Path;
+        rtl::StringView Title;
+    };
+    const Case Cases[] = {
+        {u"C:\\Program Files\\Tavelko\\Tavelko.exe", u"Tavelko"},
+        {u"C:\\x\\TAVELKO.EXE", u"Tavelko"},
+        {u"/usr/bin/tavelko", u"tavelko"},
+        {u"my.tool.exe", u"my"},
+        {u"Ab.Cd", u"Ab"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(rtl::StringToUtf8(C.Path));
+        EXPECT_EQ(TitleFromExeName(C.Path), C.Title);
+    }
+}
+
+} // namespace
+} // namespace ui

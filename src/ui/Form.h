@@ -1,0 +1,62 @@
+#pragma once
+// A top-level window owning its components.
+
+#include "ui/Component.h"
+
+namespace ui {
+
+class TApplication;
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TForm : public TComponent {
+public:
+    explicit TForm(TApplication& Application);
+
+    TApplication& Application() const { return FApplication; }
+
+    const rtl::String& Caption() const { return FCaption; }
+    void SetCaption(rtl::String Value);
+    const TFont& Font() const { return FFont; }
+    // The components take the form's font.
+    void SetFont(TFont Value);
+    bool Visible() const { return FVisible; }
+    void Show();
+    void Hide();
+
+    // Size of the client area in pixels at 96 dpi; the backend scales it with the display.
+    int ClientWidth() const { return FClientWidth; }
+    int ClientHeight() const { return FClientHeight; }
+    void SetClientSize(int Width, int Height);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+
+    TNotifyEvent OnCreate;
+    TCloseQueryEvent OnCloseQuery;
+
+    // Asks the form to close: runs the close query, whose errors pass to the caller. When the query
+    // allows it, the main form ends the application and any other form hides.
+    void Close();
+    // Runs OnCloseQuery with CanClose true and returns its answer.
+    bool CloseQuery();
+
+    // Input from the window system: the user asked to close the window (close box, Alt+F4, session end).
+    // An error in the close query is shown in the error box and the window stays.
+    void UserClose();
+    // Runs OnCreate; an error ends the handler and is shown in the error box. Called by CreateForm.
+    void DoCreate();
+
+private:
+    TApplication& FApplication;
+    rtl::String FCaption;
+    TFont FFont{u"Segoe UI", 9};
+    bool FVisible = false;
+    int FClientWidth = 0;
+    int FClientHeight = 0;
+    TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
+    TPosition FPosition = TPosition::poDesigned;
+};
+
+} // namespace ui

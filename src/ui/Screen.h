@@ -1,0 +1,28 @@
+#pragma once
+// The screen object: the cursor over all windows and the system's menu font.
+
+#include "ui/Types.h"
+
+namespace ui {
+
+class IBackend;
+
+class TScreen {
+public:
+    TCursor Cursor() const { return FCursor; }
+    // Shows Cursor over all of the program's windows.
+    void SetCursor(TCursor Value);
+    // The system's menu font; headless it is the one set with SetMenuFont.
+    const TFont& MenuFont() const { return FMenuFont; }
+    void SetMenuFont(TFont Value) { FMenuFont = std::move(Value); }
+
+    // Called by the application when it gets a backend.
+    void Attach(IBackend* Backend);
+
+private:
+    IBackend* FBackend = nullptr;
+    TCursor FCursor = crDefault;
+    TFont FMenuFont{u"Segoe UI", 9};
+};
+
+} // namespace ui

@@ -1,0 +1,47 @@
+#pragma once
+// Small value types of the component layer: cursors, mouse buttons, alignment, fonts.
+
+#include "rtl/UString.h"
+
+#include <cstdint>
+
+namespace ui {
+
+// Screen cursor identities; negative numbers are the system cursors.
+using TCursor = int;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crHourGlass = -11;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Modifier keys and buttons held during a mouse event, as a set of the flags below.
+using TShiftState = std::uint8_t;
+inline constexpr TShiftState ssShift = 1;
+inline constexpr TShiftState ssAlt = 2;
+inline constexpr TShiftState ssCtrl = 4;
+inline constexpr TShiftState ssLeft = 8;
+inline constexpr TShiftState ssRight = 16;
+inline constexpr TShiftState ssMiddle = 32;
+inline constexpr TShiftState ssDouble = 64;
+
+// Where a control sits inside its form: along the top edge or over the room that is left.
+enum class TAlign { alNone, alTop, alClient };
+
+// bsDialog: fixed size, a close box, no minimise or maximise box.
+enum class TBorderStyle { bsSizeable, bsDialog };
+
+enum class TPosition { poDesigned, poScreenCenter };
+
+enum class TToolButtonStyle { tbsButton, tbsSeparator };
+
+// A font by family name and size in points.
+struct TFont {
+    rtl::String Name;
+    int Size = 9;
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// Which part of a component's state changed, so that its native peer can mirror it.
+enum class TChange { Caption, Visible, Font, ItemIndex, Items, Image, Hint };
+
+} // namespace ui
