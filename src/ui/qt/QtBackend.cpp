@@ -1,0 +1,61 @@
+#include "ui/qt/QtBackend.h"
+
+#include "ui/qt/QtPeers.h"
+#include "ui/qt/QtText.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMessageBox>
+
+namespace ui {
+
+std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char** argv) {
+    return std::make_unique<qt::TQtBackend>(argc, argv);
+}
+
+namespace qt {
+
+TQtBackend::TQtBackend(int& argc, char** argv) : FApp(std::make_unique<QApplication>(argc, argv)) {
+    // The program lives on in the notification area while no window is shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ImageResource(u"MAINICON"));
+}
+
+TQtBackend::~TQtBackend() = default;
+
+void TQtBackend::ShowError(const rtl::String& Title, const rtl::String& Message) {
+    QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
+    Box.exec();
+}
+
+rtl::String TQtBackend::MenuFontName() {
+    return FromQString(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+void TQtBackend::CreatePeers(TForm& Form) {
+    CreateFormPeers(Form, ImageResource(u"MAINICON"));
+}
+
+void TQtBackend::SetCursor(TCursor Cursor) {
+    const bool Busy = Cursor == crHourGlass;
+    if (Busy == FBusy) {
+        return;
+    }
+    FBusy = Busy;
+    if (Busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TQtBackend::Run() {
+    QApplication::exec();
+}
+
+void TQtBackend::Terminate() {
+    QApplication::exit(0);
+}
+
+} // namespace qt
+} // namespace ui

@@ -1,0 +1,348 @@
+#include "ui/qt/QtPeers.h"
+
+#include "ui/Application.h"
+#include "ui/ImageList.h"
+#include "ui/RadioGroup.h"
+#include "ui/ToolBar.h"
+#include "ui/TrayIcon.h"
+#include "ui/qt/QtText.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui::qt {
+
+QIcon ImageResource(const rtl::String& Name) {
+    if (Name == u"MAINICON") {
+        QIcon Icon;
+        for (const char* Size : {"16", "32", "48", "256"}) {
+            Icon.addFile(QStringLiteral(":/icons/tavelko-%1.png").arg(QLatin1String(Size)));
+        }
+        return Icon;
+    }
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(ToQString(Name)));
+}
+
+// ---- the window
+
+TQtWindow::TQtWindow(TForm& Form) : FForm(Form) {}
+
+void TQtWindow::closeEvent(QCloseEvent* Event) {
+    // The form's close query decides; when it allows the close, the application ends and takes the
+    // window with it.
+    Event->ignore();
+    FForm.UserClose();
+}
+
+void TQtWindow::keyPressEvent(QKeyEvent* Event) {
+    // Enter presses the focused tool button, as Space does. Esc does nothing: the window has no
+    // cancel button, and closing is left to "終了", the close box and Alt+F4.
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        if (auto* Button = qobject_cast<QToolButton*>(focusWidget())) {
+            Button->animateClick();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+TQtFormPeer::TQtFormPeer(TForm& Form) : FForm(Form), FWindow(std::make_unique<TQtWindow>(Form)) {
+    Qt::WindowFlags Flags = Qt::Window;
+    if (Form.BorderStyle() == TBorderStyle::bsDialog) {
+        Flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
+    }
+    FWindow->setWindowFlags(Flags);
+    // Sizes are in device-independent pixels, which Qt scales with the display.
+    if (Form.BorderStyle() == TBorderStyle::bsDialog) {
+        FWindow->setFixedSize(Form.ClientWidth(), Form.ClientHeight());
+    } else {
+        FWindow->resize(Form.ClientWidth(), Form.ClientHeight());
+    }
+    FWindow->setWindowTitle(ToQString(Form.Caption()));
+    Changed(TChange::Font);
+}
+
+TQtFormPeer::~TQtFormPeer() = default;
+
+void TQtFormPeer::Place() {
+    if (FPlaced || FForm.Position() != TPosition::poScreenCenter) {
+        return;
+    }
+    FPlaced = true;
+    QScreen* Screen = QGuiApplication::screenAt(QCursor::pos());
+    if (Screen == nullptr) {
+        Screen = QGuiApplication::primaryScreen();
+    }
+    if (Screen == nullptr) {
+        return;
+    }
+    QRect Frame(QPoint(0, 0), FWindow->frameGeometry().size());
+    Frame.moveCenter(Screen->availableGeometry().center());
+    FWindow->move(Frame.topLeft());
+}
+
+void TQtFormPeer::Changed(TChange What) {
+    switch (What) {
+    case TChange::Caption:
+        FWindow->setWindowTitle(ToQString(FForm.Caption()));
+        break;
+    case TChange::Font: {
+        QFont Font(ToQString(FForm.Font().Name));
+        Font.setPointSize(FForm.Font().Size);
+        FWindow->setFont(Font);
+        break;
+    }
+    case TChange::Visible:
+        if (FForm.Visible()) {
+            Place();
+            FWindow->show();
+            FWindow->raise();
+            FWindow->activateWindow();
+        } else {
+            FWindow->hide();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- tool bar
+
+void TQtToolButtonPeer::Changed(TChange What) {
+    if (What == TChange::Caption) {
+        FWidget->setText(ToQString(FButton.Caption()));
+    }
+}
+
+namespace {
+
+QToolBar* BuildToolBar(TToolBar& Bar, std::vector<QWidget*>& FocusChain) {
+    auto* Widget = new QToolBar;
+    Widget->setMovable(false);
+    Widget->setFloatable(false);
+    Widget->setFixedHeight(Bar.Height());
+    Widget->setContentsMargins(0, 0, 0, 0);
+    Widget->setToolButtonStyle(Bar.ShowCaptions() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    for (TToolButton* Button : Bar.Buttons()) {
+        if (Button->Style() == TToolButtonStyle::tbsSeparator) {
+            auto* Gap = new QWidget;
+            Gap->setFixedWidth(Button->Width());
+            Widget->addWidget(Gap);
+            continue;
+        }
+        auto* Tool = new QToolButton;
+        Tool->setText(ToQString(Button->Caption()));
+        Tool->setToolButtonStyle(Widget->toolButtonStyle());
+        Tool->setAutoRaise(true);
+        Tool->setFocusPolicy(Qt::TabFocus);
+        Tool->setFixedHeight(Bar.ButtonHeight());
+        if (!Button->AutoSize()) {
+            Tool->setFixedWidth(Bar.ButtonWidth());
+        }
+        QObject::connect(Tool, &QToolButton::clicked, [Button] { Button->Click(); });
+        Widget->addWidget(Tool);
+        Button->SetPeer(std::make_unique<TQtToolButtonPeer>(*Button, Tool));
+        FocusChain.push_back(Tool);
+    }
+    return Widget;
+}
+
+} // namespace
+
+// ---- radio group
+
+TQtRadioGroupPeer::TQtRadioGroupPeer(TRadioGroup& Group, QGroupBox* Box)
+    : FGroup(Group), FBox(Box), FButtonGroup(new QButtonGroup(Box)) {
+    FBox->setTitle(ToQString(Group.Caption()));
+    QObject::connect(FButtonGroup, &QButtonGroup::idClicked, [this](int Id) { FGroup.SetItemIndex(Id); });
+    Rebuild();
+}
+
+void TQtRadioGroupPeer::Rebuild() {
+    delete FBox->layout();
+    for (QAbstractButton* Button : FButtonGroup->buttons()) {
+        FButtonGroup->removeButton(Button);
+        delete Button;
+    }
+    auto* Grid = new QGridLayout(FBox);
+    const int Count = static_cast<int>(FGroup.Items().size());
+    const int Columns = FGroup.Columns();
+    // Columns are filled one after the other: with 20 items in 5 columns, 1-4 go into the first.
+    const int Rows = (Count + Columns - 1) / Columns;
+    for (int I = 0; I < Count; ++I) {
+        auto* Radio = new QRadioButton(ToQString(FGroup.Items()[I]), FBox);
+        FButtonGroup->addButton(Radio, I);
+        Grid->addWidget(Radio, I % Rows, I / Rows);
+    }
+    for (int C = 0; C < Columns; ++C) {
+        Grid->setColumnStretch(C, 1);
+    }
+    ShowSelection();
+}
+
+void TQtRadioGroupPeer::ShowSelection() {
+    const int Index = FGroup.ItemIndex();
+    if (Index >= 0) {
+        if (QAbstractButton* Button = FButtonGroup->button(Index)) {
+            Button->setChecked(true);
+        }
+        return;
+    }
+    // An exclusive group keeps one button checked; clearing the selection needs the rule lifted.
+    FButtonGroup->setExclusive(false);
+    for (QAbstractButton* Button : FButtonGroup->buttons()) {
+        Button->setChecked(false);
+    }
+    FButtonGroup->setExclusive(true);
+}
+
+void TQtRadioGroupPeer::Changed(TChange What) {
+    switch (What) {
+    case TChange::Caption:
+        FBox->setTitle(ToQString(FGroup.Caption()));
+        break;
+    case TChange::Items:
+        Rebuild();
+        break;
+    case TChange::ItemIndex:
+        ShowSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- tray icon
+
+TQtTrayIconPeer::TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon)
+    : FTray(Tray), FMainIcon(std::move(MainIcon)), FIcon(std::make_unique<QSystemTrayIcon>()) {
+    QObject::connect(FIcon.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason Reason) {
+                         const QPoint At = QCursor::pos();
+                         const auto Keys = QGuiApplication::keyboardModifiers();
+                         TShiftState Shift = 0;
+                         Shift |= Keys.testFlag(Qt::ShiftModifier) ? ssShift : 0;
+                         Shift |= Keys.testFlag(Qt::AltModifier) ? ssAlt : 0;
+                         Shift |= Keys.testFlag(Qt::ControlModifier) ? ssCtrl : 0;
+                         switch (Reason) {
+                         case QSystemTrayIcon::Trigger:
+                             FTray.MouseDown(TMouseButton::mbLeft, Shift | ssLeft, At.x(), At.y());
+                             break;
+                         case QSystemTrayIcon::Context:
+                             FTray.MouseDown(TMouseButton::mbRight, Shift | ssRight, At.x(), At.y());
+                             break;
+                         case QSystemTrayIcon::MiddleClick:
+                             FTray.MouseDown(TMouseButton::mbMiddle, Shift | ssMiddle, At.x(), At.y());
+                             break;
+                         case QSystemTrayIcon::DoubleClick:
+                             FTray.DblClick();
+                             break;
+                         default:
+                             break;
+                         }
+                     });
+    Changed(TChange::Image);
+    Changed(TChange::Hint);
+    Changed(TChange::Visible);
+}
+
+TQtTrayIconPeer::~TQtTrayIconPeer() = default;
+
+void TQtTrayIconPeer::Changed(TChange What) {
+    switch (What) {
+    case TChange::Visible:
+        FIcon->setVisible(FTray.Visible());
+        break;
+    case TChange::Image: {
+        const int Shown = FTray.ShownImage();
+        if (Shown == TTrayIcon::kMainIcon) {
+            FIcon->setIcon(FMainIcon);
+        } else if (FTray.Icons() != nullptr && Shown >= 0 && Shown < FTray.Icons()->Count()) {
+            FIcon->setIcon(ImageResource(FTray.Icons()->Images()[static_cast<std::size_t>(Shown)]));
+        }
+        break;
+    }
+    case TChange::Hint: {
+        // Until a hint is set the tip is the application's title.
+        const TForm* Form = FTray.OwnerForm();
+        const rtl::String& Tip =
+            FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
+        FIcon->setToolTip(ToQString(Tip));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- the whole form
+
+void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
+    auto FormPeer = std::make_unique<TQtFormPeer>(Form);
+    TQtWindow& Window = FormPeer->Window();
+    auto* Layout = new QVBoxLayout(&Window);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    struct TPlaced {
+        TControl* Control;
+        QWidget* Widget;
+        std::vector<QWidget*> Focus;
+    };
+    std::vector<TPlaced> Controls;
+    for (TComponent* Component : Form.Components()) {
+        if (auto* Bar = dynamic_cast<TToolBar*>(Component)) {
+            TPlaced P{Bar, nullptr, {}};
+            P.Widget = BuildToolBar(*Bar, P.Focus);
+            Controls.push_back(std::move(P));
+        } else if (auto* Group = dynamic_cast<TRadioGroup*>(Component)) {
+            auto* Box = new QGroupBox;
+            Group->SetPeer(std::make_unique<TQtRadioGroupPeer>(*Group, Box));
+            TPlaced P{Group, Box, {}};
+            for (QAbstractButton* Radio : Box->findChildren<QAbstractButton*>()) {
+                P.Focus.push_back(Radio);
+            }
+            Controls.push_back(std::move(P));
+        } else if (auto* Tray = dynamic_cast<TTrayIcon*>(Component)) {
+            Tray->SetPeer(std::make_unique<TQtTrayIconPeer>(*Tray, MainIcon));
+        }
+    }
+    // Controls along the top edge first, in order of creation; the client control takes the rest.
+    std::stable_sort(Controls.begin(), Controls.end(), [](const TPlaced& A, const TPlaced& B) {
+        return (A.Control->Align() == TAlign::alTop) > (B.Control->Align() == TAlign::alTop);
+    });
+    for (const TPlaced& P : Controls) {
+        Layout->addWidget(P.Widget, P.Control->Align() == TAlign::alClient ? 1 : 0);
+    }
+    std::stable_sort(Controls.begin(), Controls.end(), [](const TPlaced& A, const TPlaced& B) {
+        return A.Control->TabOrder() < B.Control->TabOrder();
+    });
+    QWidget* Previous = nullptr;
+    for (const TPlaced& P : Controls) {
+        for (QWidget* Next : P.Focus) {
+            if (Previous != nullptr) {
+                QWidget::setTabOrder(Previous, Next);
+            }
+            Previous = Next;
+        }
+    }
+    Window.setWindowIcon(QIcon(QStringLiteral(":/icons/tavelko-48.png")));
+    Form.SetPeer(std::move(FormPeer));
+}
+
+} // namespace ui::qt

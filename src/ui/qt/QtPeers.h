@@ -1,0 +1,94 @@
+#pragma once
+// Qt widgets that mirror the components of one form.
+
+#include "ui/Backend.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QGroupBox;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace ui {
+class TForm;
+class TRadioGroup;
+class TToolBar;
+class TToolButton;
+class TTrayIcon;
+} // namespace ui
+
+namespace ui::qt {
+
+// The window of a form. A close request goes to the form, which decides.
+class TQtWindow : public QWidget {
+public:
+    explicit TQtWindow(TForm& Form);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    TForm& FForm;
+};
+
+class TQtFormPeer : public IPeer {
+public:
+    explicit TQtFormPeer(TForm& Form);
+    ~TQtFormPeer() override;
+    void Changed(TChange What) override;
+    TQtWindow& Window() { return *FWindow; }
+
+private:
+    void Place();
+    TForm& FForm;
+    std::unique_ptr<TQtWindow> FWindow;
+    bool FPlaced = false;
+};
+
+class TQtToolButtonPeer : public IPeer {
+public:
+    TQtToolButtonPeer(TToolButton& Button, QToolButton* Widget) : FButton(Button), FWidget(Widget) {}
+    void Changed(TChange What) override;
+
+private:
+    TToolButton& FButton;
+    QToolButton* FWidget; // owned by the window
+};
+
+class TQtRadioGroupPeer : public IPeer {
+public:
+    TQtRadioGroupPeer(TRadioGroup& Group, QGroupBox* Box);
+    void Changed(TChange What) override;
+
+private:
+    void Rebuild();
+    void ShowSelection();
+    TRadioGroup& FGroup;
+    QGroupBox* FBox;            // owned by the window
+    QButtonGroup* FButtonGroup; // owned by the box
+};
+
+class TQtTrayIconPeer : public IPeer {
+public:
+    TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon);
+    ~TQtTrayIconPeer() override;
+    void Changed(TChange What) override;
+
+private:
+    TTrayIcon& FTray;
+    QIcon FMainIcon;
+    std::unique_ptr<QSystemTrayIcon> FIcon;
+};
+
+// Builds the window of Form with its tool bars, radio groups and tray icons and attaches their peers.
+void CreateFormPeers(TForm& Form, const QIcon& MainIcon);
+
+// The picture of a named image resource.
+QIcon ImageResource(const rtl::String& Name);
+
+} // namespace ui::qt
