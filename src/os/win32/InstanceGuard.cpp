@@ -1,0 +1,33 @@
+#include "os/InstanceGuard.h"
+
+#include "rtl/win32/Handle.h"
+#include "rtl/win32/WideString.h"
+
+#include <windows.h>
+
+namespace os {
+
+struct TInstanceGuard::TImpl {
+    rtl::THandle Mutex; // may hold nothing when the mutex could not be made
+};
+
+TInstanceGuard::TInstanceGuard(std::unique_ptr<TImpl> Impl) : FImpl(std::move(Impl)) {}
+
+TInstanceGuard::~TInstanceGuard() = default;
+
+std::unique_ptr<TInstanceGuard> TInstanceGuard::TryAcquire(const rtl::String& Name) {
+    const std::wstring WideName = rtl::ToWide(Name);
+    // The mutex is only a marker: nobody waits on it or owns it. A name without a namespace prefix lives in
+    // the caller's session.
+    if (rtl::THandle Running{::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, WideName.c_str())}; Running.Valid())
+        return nullptr;
+    auto Impl = std::make_unique<TImpl>();
+    Impl->Mutex = rtl::THandle(::CreateMutexW(nullptr, FALSE, WideName.c_str()));
+    // Another copy may have made the mutex between the open and the create; the create then hands out a
+    // handle to that one and says so. Treat it as a running copy.
+    if (Impl->Mutex.Valid() && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return nullptr;
+    return std::make_unique<TInstanceGuard>(std::move(Impl));
+}
+
+} // namespace os

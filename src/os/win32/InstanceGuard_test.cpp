@@ -1,0 +1,76 @@
+#include "os/InstanceGuard.h"
+
+#include "rtl/win32/Handle.h"
+#include "rtl/win32/WideString.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs the helper beside this test program with the guard command; its exit code, or -1.
+int RunGuardHelper(const rtl::String& Name) {
+    wchar_t Self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Helper(Self);
+    Helper.erase(Helper.find_last_of(L'\\') + 1);
+    Helper += L"os_win32_helper.exe";
+    std::wstring CommandLine = L"\"" + Helper + L"\" guard \"" + rtl::ToWide(Name) + L"\"";
+
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION Info{};
+    if (!::CreateProcessW(Helper.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &Startup, &Info))
+        return -1;
+    const rtl::THandle Process(Info.hProcess);
+    const rtl::THandle Thread(Info.hThread);
+    if (::WaitForSingleObject(Process.Get(), 60000) != WAIT_OBJECT_0)
+        return -1;
+    DWORD Code = 0;
+    ::GetExitCodeProcess(Process.Get(), &Code);
+    return static_cast<int>(Code);
+}
+
+rtl::String UniqueName() {
+    return u"Tavelko test/guard " + rtl::FromWide(std::to_wstring(::GetCurrentProcessId()));
+}
+
+TEST(Win32InstanceGuard, AnotherProcessIsRefusedWhileTheGuardLives) {
+    const rtl::String Name = UniqueName();
+    auto Guard = os::TInstanceGuard::TryAcquire(Name);
+    ASSERT_NE(Guard, nullptr);
+    EXPECT_EQ(RunGuardHelper(Name), 3);
+    EXPECT_EQ(RunGuardHelper(Name + u" other"), 0);
+
+    // The mutex goes with its last handle, so a later start runs normally.
+    Guard.reset();
+    EXPECT_EQ(RunGuardHelper(Name), 0);
+}
+
+TEST(Win32InstanceGuard, SecondAcquireInTheSameProcessIsRefused) {
+    const rtl::String Name = UniqueName() + u" same";
+    const auto First = os::TInstanceGuard::TryAcquire(Name);
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(os::TInstanceGuard::TryAcquire(Name), nullptr);
+}
+
+TEST(Win32InstanceGuard, TheMarkIsTheNamedMutexOfTheSession) {
+    const rtl::String Name = UniqueName() + u" mutex";
+    const auto Guard = os::TInstanceGuard::TryAcquire(Name);
+    ASSERT_NE(Guard, nullptr);
+    const rtl::THandle Mutex(::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, rtl::ToWide(Name).c_str()));
+    ASSERT_TRUE(Mutex.Valid());
+    // Nobody owns it: a wait from another thread returns at once (an owner thread would block it).
+    DWORD Wait = WAIT_FAILED;
+    std::thread([&] {
+        Wait = ::WaitForSingleObject(Mutex.Get(), 0);
+        ::ReleaseMutex(Mutex.Get());
+    }).join();
+    EXPECT_EQ(Wait, WAIT_OBJECT_0);
+}
+
+} // namespace
