@@ -4,6 +4,7 @@
 
 #include "rtl/UString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,9 @@ public:
     virtual rtl::String NodeValue() const = 0;
     // Sets the data of a text, CDATA, comment or PI node (EXMLDocError on other kinds); sets Modified.
     virtual void SetNodeValue(const rtl::String& Value) = 0;
+    // Document type: the public and system identifiers of its external subset, empty when absent.
+    virtual rtl::String PublicId() const = 0;
+    virtual rtl::String SystemId() const = 0;
 
     // Element text: empty with no children, the data of a single text or CDATA child; anything else
     // raises rtl::EXMLDocError naming the element.
@@ -150,9 +154,10 @@ public:
     virtual IXMLNodePtr AddChild(const rtl::String& TagName) = 0;
 
     // Replace the content with the parsed file or bytes and clear Modified. A file that cannot be read
-    // raises rtl::EFileError, text that does not parse rtl::EDOMParseError; the content is then empty.
+    // raises rtl::EFileError, text that does not parse rtl::EDOMParseError; the content then stays as it
+    // was. ChunkSize > 0 feeds the parser that many bytes at a time (tests of buffer boundaries).
     virtual void LoadFromFile(const rtl::String& FileName) = 0;
-    virtual void LoadFromBytes(std::string_view Bytes) = 0;
+    virtual void LoadFromBytes(std::string_view Bytes, std::size_t ChunkSize = 0) = 0;
     // Write the document (UTF-8) crash-safely to the file and clear Modified. On failure raises
     // rtl::EFileError (or EXMLDocError for content XML cannot hold), leaves the old file and Modified.
     virtual void SaveToFile(const rtl::String& FileName) = 0;

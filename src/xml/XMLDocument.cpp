@@ -1,0 +1,695 @@
+// The DOM: one node class for every kind, child lists with a name index, the document and its builder.
+
+#include "xml/XMLDocument.h"
+
+#include "rtl/Exceptions.h"
+#include "xml/XMLDeclaration.h"
+#include "xml/XMLNames.h"
+#include "xml/XMLParser.h"
+#include "xml/XMLWriter.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace xml {
+
+namespace {
+
+const rtl::String XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+
+class TXMLNode;
+class TXMLDocument;
+using TNodeRef = std::shared_ptr<TXMLNode>;
+
+[[noreturn]] void NotFound(const rtl::String& Name) {
+    throw rtl::EXMLDocError(u"ノード \"" + Name + u"\" が見つかりません");
+}
+
+[[noreturn]] void BadIndex(int Index) {
+    throw rtl::EListError(u"リストのインデックスが範囲を超えています (" + rtl::IntToStr(Index) + u")");
+}
+
+class TXMLNodeList final : public IXMLNodeList {
+public:
+    explicit TXMLNodeList(TXMLNode& Owner) : FOwner(Owner) {}
+
+    int Count() const override { return static_cast<int>(FItems.size()); }
+    IXMLNodePtr Get(int Index) const override;
+    IXMLNodePtr FindNode(const rtl::String& Name) const override;
+    IXMLNodePtr NodeByName(const rtl::String& Name) const override;
+    int IndexOf(const IXMLNode* Node) const override;
+    void Delete(int Index) override;
+    int Delete(const rtl::String& Name) override;
+
+    // Inserts without formatting and without marking the document (Index -1 appends); returns the index.
+    int Insert(int Index, TNodeRef Node);
+    // Removes without marking the document.
+    void Remove(std::size_t Index);
+    TXMLNode* Find(const rtl::String& Name) const;
+
+    std::vector<TNodeRef> FItems;
+
+private:
+    // Lists of short children are scanned; longer ones get an index of their elements by local name, kept
+    // in document order and valid under insertion and removal, so N lookups stay near O(N).
+    static constexpr std::size_t IndexThreshold = 16;
+    using TNameIndex = std::unordered_map<rtl::String, std::vector<TXMLNode*>>;
+
+    bool Matches(const TXMLNode& Child, const rtl::String& Name, const rtl::String& ParentUri) const;
+    void IndexInsert(std::size_t Position);
+    void IndexRemove(const TXMLNode& Node);
+
+    TXMLNode& FOwner;
+    mutable std::unique_ptr<TNameIndex> FIndex;
+};
+
+class TXMLNode final : public IXMLNode, public std::enable_shared_from_this<TXMLNode> {
+public:
+    TXMLNode(TNodeType Type, rtl::String Name, rtl::String Value = {})
+        : FType(Type), FName(std::move(Name)), FValue(std::move(Value)) {}
+    ~TXMLNode() override;
+
+    TNodeType NodeType() const override { return FType; }
+    rtl::String NodeName() const override;
+    rtl::String LocalName() const override {
+        return FType == TNodeType::ntElement ? rtl::String(LocalNameOf(FName)) : NodeName();
+    }
+    rtl::String Prefix() const override {
+        return FType == TNodeType::ntElement ? rtl::String(PrefixOf(FName)) : rtl::String();
+    }
+    rtl::String NamespaceURI() const override { return FNamespaceURI; }
+    rtl::String NodeValue() const override { return FValue; }
+    void SetNodeValue(const rtl::String& Value) override;
+    rtl::String PublicId() const override { return FPublicId; }
+    rtl::String SystemId() const override { return FSystemId; }
+    rtl::String Text() const override;
+    void SetText(const rtl::String& Value) override;
+    const std::vector<TXMLAttribute>& Attributes() const override { return FAttributes; }
+    bool HasAttribute(const rtl::String& Name) const override { return FindAttribute(Name) != nullptr; }
+    rtl::String GetAttribute(const rtl::String& Name) const override {
+        const auto* A = FindAttribute(Name);
+        return A ? A->Value : rtl::String();
+    }
+    void SetAttribute(const rtl::String& Name, const rtl::String& Value) override;
+    void SetAttribute(const rtl::String& Name, std::int32_t Value) override {
+        SetAttribute(Name, rtl::IntToStr(Value));
+    }
+    void RemoveAttribute(const rtl::String& Name) override;
+    IXMLNodeList& ChildNodes() override { return FChildNodes; }
+    const IXMLNodeList& ChildNodes() const override { return FChildNodes; }
+    bool HasChildNodes() const override { return !FChildNodes.FItems.empty(); }
+    IXMLNodePtr AddChild(const rtl::String& TagName, int Index) override;
+    IXMLNodePtr ParentNode() const override { return FParent ? FParent->shared_from_this() : nullptr; }
+
+    // Number of ancestors, the document node included.
+    int Level() const {
+        int N = 0;
+        for (const TXMLNode* P = FParent; P; P = P->FParent) {
+            ++N;
+        }
+        return N;
+    }
+    // The document this node belongs to, or none for a detached node.
+    TXMLDocument* OwnerDocument() const {
+        const TXMLNode* Top = this;
+        while (Top->FParent) {
+            Top = Top->FParent;
+        }
+        return Top->FDocument;
+    }
+    void MarkModified() const;
+    // Own namespace URI, else the nearest ancestor's.
+    const rtl::String& EffectiveNamespace() const {
+        for (const TXMLNode* N = this; N; N = N->FParent) {
+            if (!N->FNamespaceURI.empty()) {
+                return N->FNamespaceURI;
+            }
+        }
+        return FNamespaceURI;
+    }
+    // The URI bound to Prefix ("" for the default namespace) by declarations on this element or above.
+    bool LookupNamespace(rtl::StringView Prefix, rtl::String& Uri) const;
+    const TXMLAttribute* FindAttribute(const rtl::String& Name) const {
+        for (const auto& A : FAttributes) {
+            if (A.Name == Name) {
+                return &A;
+            }
+        }
+        return nullptr;
+    }
+    bool IsTextLike() const { return FType == TNodeType::ntText || FType == TNodeType::ntCData; }
+
+    TNodeType FType;
+    rtl::String FName; // qualified name, PI target or doctype name
+    rtl::String FValue;
+    rtl::String FNamespaceURI;
+    rtl::String FPublicId, FSystemId;
+    std::vector<TXMLAttribute> FAttributes;
+    TXMLNodeList FChildNodes{*this};
+    TXMLNode* FParent = nullptr;       // cleared when the parent lets go of this node
+    TXMLDocument* FDocument = nullptr; // set on the document node only
+};
+
+class TXMLDocument final : public IXMLDocument {
+public:
+    explicit TXMLDocument(std::shared_ptr<IFileSystem> FileSystem)
+        : FFileSystem(FileSystem ? std::move(FileSystem) : NewFileSystem()) {}
+    ~TXMLDocument() override { SetActive(false); }
+
+    bool Active() const override { return FDocNode != nullptr; }
+    void SetActive(bool Value) override;
+    const rtl::String& FileName() const override { return FFileName; }
+    void SetFileName(const rtl::String& Value) override { FFileName = Value; }
+    const rtl::String& NodeIndentStr() const override { return FNodeIndentStr; }
+    void SetNodeIndentStr(const rtl::String& Value) override { FNodeIndentStr = Value; }
+    TXMLDocOptions Options() const override { return FOptions; }
+    void SetOptions(TXMLDocOptions Value) override { FOptions = Value; }
+    rtl::String Encoding() const override { return Declaration().Encoding; }
+    void SetEncoding(const rtl::String& Value) override {
+        auto D = Declaration();
+        D.Encoding = Value;
+        SetDeclaration(D);
+    }
+    rtl::String Version() const override { return Declaration().Version; }
+    void SetVersion(const rtl::String& Value) override {
+        auto D = Declaration();
+        D.Version = Value;
+        SetDeclaration(D);
+    }
+    IXMLNodePtr Node() const override { return DocNode(); }
+    IXMLNodeList& ChildNodes() override { return DocNode()->FChildNodes; }
+    IXMLNodePtr DocumentElement() const override;
+    IXMLNodePtr AddChild(const rtl::String& TagName) override;
+    void LoadFromFile(const rtl::String& FileName) override {
+        LoadFromBytes(FFileSystem->ReadFile(FileName), 0);
+    }
+    void LoadFromBytes(std::string_view Bytes, std::size_t ChunkSize) override;
+    void SaveToFile(const rtl::String& FileName) override {
+        FFileSystem->SaveFile(FileName, SaveToBytes());
+        FModified = false;
+    }
+    std::string SaveToBytes() const override { return WriteXML(*DocNode()); }
+    bool Modified() const override { return FModified; }
+    void SetModified(bool Value) override { FModified = Value; }
+
+private:
+    const TNodeRef& DocNode() const {
+        if (!FDocNode) {
+            throw rtl::EXMLDocError(u"XML ドキュメントがアクティブではありません");
+        }
+        return FDocNode;
+    }
+    TXMLNode* DeclarationNode() const {
+        const auto& Items = DocNode()->FChildNodes.FItems;
+        if (!Items.empty() && Items[0]->FType == TNodeType::ntProcessingInstr && Items[0]->FName == u"xml") {
+            return Items[0].get();
+        }
+        return nullptr;
+    }
+    TXMLDeclaration Declaration() const {
+        const TXMLNode* Decl = DeclarationNode();
+        return Decl ? TXMLDeclaration::Parse(Decl->FValue) : TXMLDeclaration();
+    }
+    void SetDeclaration(TXMLDeclaration D) {
+        if (D.Version.empty()) {
+            D.Version = u"1.0";
+        }
+        if (TXMLNode* Decl = DeclarationNode()) {
+            Decl->SetNodeValue(D.Format());
+        } else {
+            DocNode()->FChildNodes.Insert(
+                0, std::make_shared<TXMLNode>(TNodeType::ntProcessingInstr, u"xml", D.Format()));
+            FModified = true;
+        }
+    }
+
+    std::shared_ptr<IFileSystem> FFileSystem;
+    TNodeRef FDocNode;
+    rtl::String FFileName;
+    rtl::String FNodeIndentStr = u"  ";
+    TXMLDocOptions FOptions = 0;
+    bool FModified = false;
+
+    friend class TXMLNode;
+};
+
+// Builds a DOM from parser events below a fresh document node.
+class TDOMBuilder final : public IXMLBuilder {
+public:
+    explicit TDOMBuilder(TXMLNode& DocNode) : FCurrent(&DocNode) {}
+
+    void StartElement(const rtl::String& QName, const rtl::String& NamespaceURI,
+                      std::vector<TXMLAttribute> Attributes) override {
+        FlushText();
+        if (++FDepth > MaxElementDepth) {
+            throw rtl::Exception(u"要素の入れ子が深すぎます (最大 " + rtl::IntToStr(MaxElementDepth) + u")");
+        }
+        auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, QName);
+        E->FNamespaceURI = NamespaceURI;
+        E->FAttributes = std::move(Attributes);
+        TXMLNode* Raw = E.get();
+        FCurrent->FChildNodes.Insert(-1, std::move(E));
+        FCurrent = Raw;
+    }
+    void EndElement() override {
+        FlushText();
+        --FDepth;
+        FCurrent = FCurrent->FParent;
+    }
+    void Text(rtl::StringView Data) override { FText += Data; }
+    void CData(const rtl::String& Data) override { Append(TNodeType::ntCData, u"#cdata-section", Data); }
+    void Comment(const rtl::String& Data) override { Append(TNodeType::ntComment, u"#comment", Data); }
+    void ProcessingInstruction(const rtl::String& Target, const rtl::String& Data) override {
+        Append(TNodeType::ntProcessingInstr, Target, Data);
+    }
+    void DocumentType(const rtl::String& Name, const rtl::String& PublicId, const rtl::String& SystemId,
+                      const rtl::String& InternalSubset) override {
+        TXMLNode* D = Append(TNodeType::ntDocType, Name, InternalSubset);
+        D->FPublicId = PublicId;
+        D->FSystemId = SystemId;
+    }
+    void Finish() { FlushText(); }
+
+private:
+    TXMLNode* Append(TNodeType Type, const rtl::String& Name, const rtl::String& Value) {
+        FlushText();
+        auto N = std::make_shared<TXMLNode>(Type, Name, Value);
+        TXMLNode* Raw = N.get();
+        FCurrent->FChildNodes.Insert(-1, std::move(N));
+        return Raw;
+    }
+    // Text made only of white space is not kept.
+    void FlushText() {
+        if (FText.empty()) {
+            return;
+        }
+        if (FText.find_first_not_of(u" \t\r\n") != rtl::String::npos) {
+            AppendText(std::move(FText));
+        }
+        FText.clear();
+    }
+    void AppendText(rtl::String Text) {
+        FCurrent->FChildNodes.Insert(
+            -1, std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", std::move(Text)));
+    }
+
+    TXMLNode* FCurrent;
+    rtl::String FText;
+    int FDepth = 0;
+};
+
+// --- TXMLNodeList ---
+
+IXMLNodePtr TXMLNodeList::Get(int Index) const {
+    if (Index < 0 || Index >= Count()) {
+        BadIndex(Index);
+    }
+    return FItems[static_cast<std::size_t>(Index)];
+}
+
+bool TXMLNodeList::Matches(const TXMLNode& Child, const rtl::String& Name,
+                           const rtl::String& ParentUri) const {
+    if (Child.FType != TNodeType::ntElement) {
+        return false; // settings address elements only
+    }
+    if (Child.FName != Name && LocalNameOf(Child.FName) != rtl::StringView(Name)) {
+        return false;
+    }
+    return ParentUri.empty() || Child.FNamespaceURI.empty() ||
+           rtl::SameTextAscii(Child.FNamespaceURI, ParentUri);
+}
+
+TXMLNode* TXMLNodeList::Find(const rtl::String& Name) const {
+    const rtl::String& ParentUri = FOwner.EffectiveNamespace();
+    if (FItems.size() < IndexThreshold && !FIndex) {
+        for (const auto& C : FItems) {
+            if (Matches(*C, Name, ParentUri)) {
+                return C.get();
+            }
+        }
+        return nullptr;
+    }
+    if (!FIndex) {
+        FIndex = std::make_unique<TNameIndex>();
+        for (const auto& C : FItems) {
+            if (C->FType == TNodeType::ntElement) {
+                (*FIndex)[rtl::String(LocalNameOf(C->FName))].push_back(C.get());
+            }
+        }
+    }
+    const auto It = FIndex->find(rtl::String(LocalNameOf(Name)));
+    if (It == FIndex->end()) {
+        return nullptr;
+    }
+    for (TXMLNode* C : It->second) {
+        if (Matches(*C, Name, ParentUri)) {
+            return C;
+        }
+    }
+    return nullptr;
+}
+
+IXMLNodePtr TXMLNodeList::FindNode(const rtl::String& Name) const {
+    TXMLNode* N = Find(Name);
+    return N ? N->shared_from_this() : nullptr;
+}
+
+IXMLNodePtr TXMLNodeList::NodeByName(const rtl::String& Name) const {
+    TXMLNode* N = Find(Name);
+    if (!N) {
+        NotFound(Name);
+    }
+    return N->shared_from_this();
+}
+
+int TXMLNodeList::IndexOf(const IXMLNode* Node) const {
+    for (std::size_t I = 0; I < FItems.size(); ++I) {
+        if (FItems[I].get() == Node) {
+            return static_cast<int>(I);
+        }
+    }
+    return -1;
+}
+
+void TXMLNodeList::Delete(int Index) {
+    if (Index < 0 || Index >= Count()) {
+        BadIndex(Index);
+    }
+    Remove(static_cast<std::size_t>(Index));
+    FOwner.MarkModified();
+}
+
+int TXMLNodeList::Delete(const rtl::String& Name) {
+    TXMLNode* N = Find(Name);
+    if (!N) {
+        return -1;
+    }
+    const int Index = IndexOf(N);
+    Delete(Index);
+    return Index;
+}
+
+int TXMLNodeList::Insert(int Index, TNodeRef Node) {
+    const std::size_t Pos = Index < 0 ? FItems.size() : static_cast<std::size_t>(Index);
+    Node->FParent = &FOwner;
+    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(Pos), std::move(Node));
+    if (FIndex && FItems[Pos]->FType == TNodeType::ntElement) {
+        IndexInsert(Pos);
+    }
+    return static_cast<int>(Pos);
+}
+
+void TXMLNodeList::IndexInsert(std::size_t Position) {
+    TXMLNode* Node = FItems[Position].get();
+    auto& Same = (*FIndex)[rtl::String(LocalNameOf(Node->FName))];
+    if (Position + 1 == FItems.size()) {
+        Same.push_back(Node);
+        return;
+    }
+    // In the middle: it goes after the elements of its name that precede it.
+    const rtl::StringView Local = LocalNameOf(Node->FName);
+    std::size_t Before = 0;
+    for (std::size_t I = 0; I < Position; ++I) {
+        const TXMLNode& C = *FItems[I];
+        if (C.FType == TNodeType::ntElement && LocalNameOf(C.FName) == Local) {
+            ++Before;
+        }
+    }
+    Same.insert(Same.begin() + static_cast<std::ptrdiff_t>(Before), Node);
+}
+
+void TXMLNodeList::IndexRemove(const TXMLNode& Node) {
+    const auto It = FIndex->find(rtl::String(LocalNameOf(Node.FName)));
+    if (It == FIndex->end()) {
+        return;
+    }
+    auto& Same = It->second;
+    for (auto P = Same.begin(); P != Same.end(); ++P) {
+        if (*P == &Node) {
+            Same.erase(P);
+            break;
+        }
+    }
+    if (Same.empty()) {
+        FIndex->erase(It);
+    }
+}
+
+void TXMLNodeList::Remove(std::size_t Index) {
+    TNodeRef Node = std::move(FItems[Index]);
+    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(Index));
+    if (FIndex && Node->FType == TNodeType::ntElement) {
+        IndexRemove(*Node);
+    }
+    Node->FParent = nullptr;
+}
+
+// --- TXMLNode ---
+
+TXMLNode::~TXMLNode() {
+    // Children that others still hold become detached rather than pointing at a dead parent.
+    for (auto& C : FChildNodes.FItems) {
+        C->FParent = nullptr;
+    }
+}
+
+rtl::String TXMLNode::NodeName() const {
+    switch (FType) {
+    case TNodeType::ntText:
+        return u"#text";
+    case TNodeType::ntCData:
+        return u"#cdata-section";
+    case TNodeType::ntComment:
+        return u"#comment";
+    case TNodeType::ntDocument:
+        return u"#document";
+    default:
+        return FName;
+    }
+}
+
+void TXMLNode::MarkModified() const {
+    if (TXMLDocument* D = OwnerDocument()) {
+        D->FModified = true;
+    }
+}
+
+void TXMLNode::SetNodeValue(const rtl::String& Value) {
+    if (FType == TNodeType::ntElement || FType == TNodeType::ntDocument || FType == TNodeType::ntDocType) {
+        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には値を設定できません");
+    }
+    FValue = Value;
+    MarkModified();
+}
+
+rtl::String TXMLNode::Text() const {
+    if (FType != TNodeType::ntElement && FType != TNodeType::ntDocument) {
+        return FValue;
+    }
+    const auto& Items = FChildNodes.FItems;
+    if (Items.empty()) {
+        return {};
+    }
+    if (Items.size() == 1 && Items[0]->IsTextLike()) {
+        return Items[0]->FValue;
+    }
+    throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
+}
+
+void TXMLNode::SetText(const rtl::String& Value) {
+    if (FType != TNodeType::ntElement) {
+        SetNodeValue(Value);
+        return;
+    }
+    auto& Items = FChildNodes.FItems;
+    if (Items.empty()) {
+        FChildNodes.Insert(-1, std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", Value));
+    } else if (Items.size() == 1 && Items[0]->IsTextLike()) {
+        Items[0]->FValue = Value;
+    } else {
+        throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
+    }
+    MarkModified();
+}
+
+void TXMLNode::SetAttribute(const rtl::String& Name, const rtl::String& Value) {
+    if (FType != TNodeType::ntElement) {
+        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には属性を設定できません");
+    }
+    if (!IsQName(Name)) {
+        throw rtl::EXMLDocError(u"\"" + Name + u"\" は正しい属性名ではありません");
+    }
+    bool Found = false;
+    for (auto& A : FAttributes) {
+        if (A.Name == Name) {
+            A.Value = Value;
+            Found = true;
+            break;
+        }
+    }
+    if (!Found) {
+        FAttributes.push_back({Name, Value});
+    }
+    MarkModified();
+}
+
+void TXMLNode::RemoveAttribute(const rtl::String& Name) {
+    std::erase_if(FAttributes, [&](const TXMLAttribute& A) { return A.Name == Name; });
+    MarkModified();
+}
+
+bool TXMLNode::LookupNamespace(rtl::StringView Prefix, rtl::String& Uri) const {
+    if (Prefix == u"xml") {
+        Uri = XmlNamespace;
+        return true;
+    }
+    const rtl::String Attr = Prefix.empty() ? rtl::String(u"xmlns") : u"xmlns:" + rtl::String(Prefix);
+    for (const TXMLNode* N = this; N; N = N->FParent) {
+        if (const auto* A = N->FindAttribute(Attr)) {
+            Uri = A->Value;
+            return true;
+        }
+    }
+    return false;
+}
+
+IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
+    if (FType == TNodeType::ntDocument) {
+        if (!FDocument) {
+            throw rtl::EXMLDocError(u"ドキュメントのないノードには追加できません");
+        }
+        return FDocument->AddChild(TagName);
+    }
+    if (FType != TNodeType::ntElement) {
+        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には子要素を追加できません");
+    }
+    if (!IsQName(TagName)) {
+        throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
+    }
+    if (Index < -1 || Index > FChildNodes.Count()) {
+        BadIndex(Index);
+    }
+    if (Level() + 1 > MaxElementDepth) { // an element's level is its depth, the document element's 1
+        throw rtl::EXMLDocError(u"要素の入れ子が深すぎます (最大 " + rtl::IntToStr(MaxElementDepth) + u")");
+    }
+    auto Child = std::make_shared<TXMLNode>(TNodeType::ntElement, TagName);
+    const rtl::StringView Prefix = PrefixOf(TagName);
+    if (Prefix.empty()) {
+        // A name without prefix joins the parent's namespace, under the parent's prefix.
+        const rtl::StringView MyPrefix = PrefixOf(FName);
+        if (!MyPrefix.empty()) {
+            Child->FName = rtl::String(MyPrefix) + u':' + TagName;
+        }
+        Child->FNamespaceURI = FNamespaceURI;
+    } else if (Prefix == u"xmlns" || !LookupNamespace(Prefix, Child->FNamespaceURI)) {
+        // No declaration is made on our own: such an element would not load again.
+        throw rtl::EXMLDocError(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
+                                u"\" が宣言されていません");
+    }
+
+    TXMLDocument* Doc = OwnerDocument();
+    const bool Indent = Doc && (Doc->FOptions & doNodeAutoIndent) && FParent;
+    if (!Indent) {
+        FChildNodes.Insert(Index, Child);
+        MarkModified();
+        return Child;
+    }
+    const rtl::String& Unit = Doc->FNodeIndentStr;
+    const auto Units = [&](int N) {
+        rtl::String S;
+        for (int I = 0; I < N; ++I) {
+            S += Unit;
+        }
+        return S;
+    };
+    const auto NewText = [](rtl::String S) {
+        return std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", std::move(S));
+    };
+    const int MyLevel = Level();
+    const int ParentLevel = MyLevel - 1;
+    if (FChildNodes.FItems.empty()) {
+        FChildNodes.Insert(-1, NewText(u"\n" + Units(ParentLevel)));
+    }
+    if (Index == -1) {
+        FChildNodes.Insert(-1, NewText(Unit));
+    }
+    const int J = FChildNodes.Insert(Index, Child);
+    const int Trailing = Index == -1 ? ParentLevel : MyLevel;
+    const auto Next = static_cast<std::size_t>(J) + 1;
+    const auto& Items = FChildNodes.FItems;
+    if (!(Next < Items.size() && Items[Next]->FType == TNodeType::ntText)) {
+        FChildNodes.Insert(static_cast<int>(Next), NewText(u"\n" + Units(Trailing)));
+    }
+    MarkModified();
+    return Child;
+}
+
+// --- TXMLDocument ---
+
+void TXMLDocument::SetActive(bool Value) {
+    if (Value == Active()) {
+        return;
+    }
+    if (Value) {
+        FDocNode = std::make_shared<TXMLNode>(TNodeType::ntDocument, u"#document");
+        FDocNode->FDocument = this;
+    } else {
+        FDocNode->FDocument = nullptr;
+        FDocNode.reset();
+    }
+    FModified = false;
+}
+
+IXMLNodePtr TXMLDocument::DocumentElement() const {
+    const auto& Items = DocNode()->FChildNodes.FItems;
+    for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+        if ((*It)->FType == TNodeType::ntElement) {
+            return *It;
+        }
+    }
+    return nullptr;
+}
+
+IXMLNodePtr TXMLDocument::AddChild(const rtl::String& TagName) {
+    const TNodeRef& Doc = DocNode();
+    if (DocumentElement()) {
+        throw rtl::EXMLDocError(u"ドキュメントの要素は既にあります");
+    }
+    if (!IsQName(TagName)) {
+        throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
+    }
+    rtl::String Uri;
+    const rtl::StringView Prefix = PrefixOf(TagName);
+    if (!Prefix.empty() && Prefix != u"xml") {
+        throw rtl::EXMLDocError(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
+                                u"\" が宣言されていません");
+    }
+    if (Prefix == u"xml") {
+        Uri = XmlNamespace;
+    }
+    auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, TagName);
+    E->FNamespaceURI = Uri;
+    Doc->FChildNodes.Insert(-1, E);
+    FModified = true;
+    return E;
+}
+
+void TXMLDocument::LoadFromBytes(std::string_view Bytes, std::size_t ChunkSize) {
+    DocNode();
+    auto Fresh = std::make_shared<TXMLNode>(TNodeType::ntDocument, u"#document");
+    TDOMBuilder Builder(*Fresh);
+    ParseXML(Bytes, Builder, ChunkSize);
+    Builder.Finish();
+    FDocNode->FDocument = nullptr;
+    FDocNode = std::move(Fresh);
+    FDocNode->FDocument = this;
+    FModified = false;
+}
+
+} // namespace
+
+IXMLDocumentPtr NewXMLDocument(std::shared_ptr<IFileSystem> FileSystem) {
+    return std::make_shared<TXMLDocument>(std::move(FileSystem));
+}
+
+} // namespace xml

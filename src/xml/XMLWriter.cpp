@@ -1,0 +1,210 @@
+#include "xml/XMLWriter.h"
+
+#include "rtl/Exceptions.h"
+#include "xml/XMLDeclaration.h"
+#include "xml/XMLNames.h"
+
+namespace xml {
+
+namespace {
+
+void Check(const IXMLNode& Node, rtl::StringView Data) {
+    if (!IsXMLText(Data)) {
+        throw rtl::EXMLDocError(u"ノード \"" + Node.NodeName() + u"\" に XML で書けない文字があります");
+    }
+}
+
+class TWriter {
+public:
+    void Document(const IXMLNode& Doc) {
+        const IXMLNodeList& Children = Doc.ChildNodes();
+        for (int I = 0; I < Children.Count(); ++I) {
+            Node(*Children.Get(I));
+            FOut += u'\n';
+        }
+    }
+
+    rtl::String FOut;
+
+private:
+    void Node(const IXMLNode& N) {
+        switch (N.NodeType()) {
+        case TNodeType::ntElement:
+            Element(N);
+            break;
+        case TNodeType::ntText:
+            Check(N, N.NodeValue());
+            FOut += EscapeText(N.NodeValue());
+            break;
+        case TNodeType::ntCData:
+            CData(N);
+            break;
+        case TNodeType::ntComment:
+            Comment(N);
+            break;
+        case TNodeType::ntProcessingInstr:
+            PI(N);
+            break;
+        case TNodeType::ntDocType:
+            DocType(N);
+            break;
+        case TNodeType::ntDocument:
+            throw rtl::EXMLDocError(u"ドキュメントのノードは子にできません");
+        }
+    }
+
+    void Element(const IXMLNode& N) {
+        const rtl::String Name = N.NodeName();
+        FOut += u'<';
+        FOut += Name;
+        for (const auto& A : N.Attributes()) {
+            Check(N, A.Value);
+            FOut += u' ';
+            FOut += A.Name;
+            FOut += u"=\"";
+            FOut += EscapeAttribute(A.Value);
+            FOut += u'"';
+        }
+        const IXMLNodeList& Children = N.ChildNodes();
+        if (Children.Count() == 0) {
+            FOut += u"/>";
+            return;
+        }
+        FOut += u'>';
+        for (int I = 0; I < Children.Count(); ++I) {
+            Node(*Children.Get(I));
+        }
+        FOut += u"</";
+        FOut += Name;
+        FOut += u'>';
+    }
+
+    void CData(const IXMLNode& N) {
+        const rtl::String Data = N.NodeValue();
+        Check(N, Data);
+        // "]]>" cannot stand inside a section: end the section between "]]" and ">".
+        FOut += u"<![CDATA[";
+        std::size_t Begin = 0;
+        for (auto P = Data.find(u"]]>"); P != rtl::String::npos; P = Data.find(u"]]>", P + 1)) {
+            FOut.append(Data, Begin, P + 2 - Begin);
+            FOut += u"]]><![CDATA[";
+            Begin = P + 2;
+        }
+        FOut.append(Data, Begin);
+        FOut += u"]]>";
+    }
+
+    void Comment(const IXMLNode& N) {
+        const rtl::String Data = N.NodeValue();
+        Check(N, Data);
+        if (Data.find(u"--") != rtl::String::npos || (!Data.empty() && Data.back() == u'-')) {
+            throw rtl::EXMLDocError(u"コメントに \"--\" は書けません");
+        }
+        FOut += u"<!--" + Data + u"-->";
+    }
+
+    void PI(const IXMLNode& N) {
+        rtl::String Data = N.NodeValue();
+        Check(N, Data);
+        if (Data.find(u"?>") != rtl::String::npos) {
+            throw rtl::EXMLDocError(u"処理命令のデータに \"?>\" は書けません");
+        }
+        if (N.NodeName() == u"xml") {
+            auto Decl = TXMLDeclaration::Parse(Data);
+            if (!Decl.Encoding.empty() && !rtl::SameTextAscii(Decl.Encoding, u"utf-8")) {
+                Decl.Encoding = u"UTF-8";
+                Data = Decl.Format();
+            }
+        }
+        FOut += u"<?" + N.NodeName();
+        if (!Data.empty()) {
+            FOut += u' ' + Data;
+        }
+        FOut += u"?>";
+    }
+
+    void DocType(const IXMLNode& N) {
+        const auto Literal = [](const rtl::String& S) {
+            const char16_t Q = S.find(u'"') == rtl::String::npos ? u'"' : u'\'';
+            return Q + S + Q;
+        };
+        FOut += u"<!DOCTYPE " + N.NodeName();
+        if (!N.PublicId().empty()) {
+            FOut += u" PUBLIC " + Literal(N.PublicId()) + u' ' + Literal(N.SystemId());
+        } else if (!N.SystemId().empty()) {
+            FOut += u" SYSTEM " + Literal(N.SystemId());
+        }
+        if (!N.NodeValue().empty()) {
+            FOut += u" [" + N.NodeValue() + u']';
+        }
+        FOut += u'>';
+    }
+};
+
+} // namespace
+
+std::string WriteXML(const IXMLNode& DocumentNode) {
+    TWriter W;
+    W.Document(DocumentNode);
+    return rtl::StringToUtf8(W.FOut);
+}
+
+rtl::String EscapeText(rtl::StringView S) {
+    rtl::String Out;
+    Out.reserve(S.size());
+    for (const char16_t C : S) {
+        switch (C) {
+        case u'&':
+            Out += u"&amp;";
+            break;
+        case u'<':
+            Out += u"&lt;";
+            break;
+        case u'>':
+            Out += u"&gt;";
+            break;
+        case u'\r':
+            Out += u"&#13;"; // a raw CR would come back as LF
+            break;
+        default:
+            Out += C;
+        }
+    }
+    return Out;
+}
+
+rtl::String EscapeAttribute(rtl::StringView S) {
+    rtl::String Out;
+    Out.reserve(S.size());
+    for (const char16_t C : S) {
+        switch (C) {
+        case u'&':
+            Out += u"&amp;";
+            break;
+        case u'<':
+            Out += u"&lt;";
+            break;
+        case u'>':
+            Out += u"&gt;";
+            break;
+        case u'"':
+            Out += u"&quot;";
+            break;
+        // Attribute values are normalised on reading: white space other than blanks must be references.
+        case u'\t':
+            Out += u"&#9;";
+            break;
+        case u'\n':
+            Out += u"&#10;";
+            break;
+        case u'\r':
+            Out += u"&#13;";
+            break;
+        default:
+            Out += C;
+        }
+    }
+    return Out;
+}
+
+} // namespace xml
