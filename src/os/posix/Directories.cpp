@@ -13,7 +13,10 @@ namespace {
 class TPosixDirectories final : public IDirectories {
 public:
     bool DirectoryExists(const rtl::String& Path) override {
-        const std::string Native = rtl::StringToUtf8(Path);
+        std::string Native = rtl::StringToUtf8(Path);
+        // A trailing "/" would make lstat follow a link and skip the test of its target below.
+        while (Native.size() > 1 && Native.back() == '/')
+            Native.pop_back();
         struct stat Info {};
         if (::lstat(Native.c_str(), &Info) != 0)
             return false;

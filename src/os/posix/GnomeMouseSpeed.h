@@ -1,0 +1,12 @@
+#pragma once
+
+#include "os/MouseSpeed.h"
+
+namespace os {
+
+// The GNOME mouse speed (GSettings org.gnome.desktop.peripherals.mouse, key "speed", -1..1). GNOME keeps
+// it in the user's settings, so a speed set here outlives the session. None outside a GNOME session
+// (XDG_CURRENT_DESKTOP names no GNOME) or when the schema is not installed.
+std::unique_ptr<IMouseSpeed> CreateGnomeMouseSpeed();
+
+} // namespace os

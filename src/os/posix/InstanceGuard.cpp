@@ -1,0 +1,119 @@
+// The mark is an exclusive flock on "<name>.lock" ("/" in the name becomes "-") in $XDG_RUNTIME_DIR, or,
+// without a usable one, in "<temp>/orvin-<uid>", a folder that must belong to the user and be closed to
+// others. The kernel drops the lock with the last descriptor, so a copy that crashed or was killed never
+// blocks the next start; a stale lock file is harmless because only the lock counts.
+
+#include "os/InstanceGuard.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+// Owns one file descriptor.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int Fd = -1) noexcept : FFd(Fd) {}
+    ~TFileDescriptor() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFileDescriptor(TFileDescriptor&& Other) noexcept : FFd(Other.FFd) { Other.FFd = -1; }
+    TFileDescriptor& operator=(TFileDescriptor&& Other) noexcept {
+        if (this != &Other) {
+            if (FFd >= 0)
+                ::close(FFd);
+            FFd = Other.FFd;
+            Other.FFd = -1;
+        }
+        return *this;
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+    int Get() const noexcept { return FFd; }
+    bool Valid() const noexcept { return FFd >= 0; }
+
+private:
+    int FFd;
+};
+
+std::string AbsoluteEnv(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value != nullptr && Value[0] == '/' ? std::string(Value) : std::string();
+}
+
+// Opens Path as a folder only this user can enter. A link in its place is never followed; a folder of
+// another owner is refused; one of ours that others may enter is closed to them first.
+TFileDescriptor OpenPrivateFolder(const std::string& Path) {
+    TFileDescriptor Dir(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat Info {};
+    if (!Dir.Valid() || ::fstat(Dir.Get(), &Info) != 0 || Info.st_uid != ::geteuid())
+        return TFileDescriptor();
+    if ((Info.st_mode & 077) != 0 && ::fchmod(Dir.Get(), 0700) != 0)
+        return TFileDescriptor();
+    return Dir;
+}
+
+TFileDescriptor OpenLockFolder() {
+    const std::string Runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+    if (!Runtime.empty()) {
+        TFileDescriptor Dir = OpenPrivateFolder(Runtime);
+        if (Dir.Valid())
+            return Dir;
+    }
+    std::string Temp = AbsoluteEnv("TMPDIR");
+    if (Temp.empty())
+        Temp = "/tmp";
+    const std::string Private = Temp + "/orvin-" + std::to_string(::geteuid());
+    ::mkdir(Private.c_str(), 0700); // may exist already; the checks below decide
+    return OpenPrivateFolder(Private);
+}
+
+std::string LockFileName(const rtl::String& Name) {
+    std::string FileName = rtl::StringToUtf8(Name);
+    for (char& C : FileName)
+        if (C == '/' || C == '\0')
+            C = '-';
+    return FileName + ".lock";
+}
+
+} // namespace
+
+struct TInstanceGuard::TImpl {
+    TFileDescriptor Lock;
+};
+
+TInstanceGuard::TInstanceGuard(std::unique_ptr<TImpl> Impl) : FImpl(std::move(Impl)) {}
+TInstanceGuard::~TInstanceGuard() = default;
+
+std::unique_ptr<TInstanceGuard> TInstanceGuard::TryAcquire(const rtl::String& Name) {
+    auto Impl = std::make_unique<TImpl>();
+    TFileDescriptor Dir = OpenLockFolder();
+    if (Dir.Valid()) {
+        TFileDescriptor Lock(
+            ::openat(Dir.Get(), LockFileName(Name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        struct stat Info {};
+        if (Lock.Valid() && ::fstat(Lock.Get(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+            int Result;
+            do
+                Result = ::flock(Lock.Get(), LOCK_EX | LOCK_NB);
+            while (Result != 0 && errno == EINTR);
+            if (Result != 0 && errno == EWOULDBLOCK)
+                return nullptr;
+            if (Result == 0)
+                Impl->Lock = std::move(Lock);
+        }
+    }
+    // Without a lock to take the copy runs unguarded, as when the system refuses to make the mark.
+    return std::make_unique<TInstanceGuard>(std::move(Impl));
+}
+
+} // namespace os

@@ -1,0 +1,105 @@
+#include "os/ShellFolders.h"
+
+#include "os/posix/ScopedEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellFoldersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char Template[] = "/tmp/shellfolders-XXXXXX";
+        ASSERT_NE(::mkdtemp(Template), nullptr);
+        FRoot = Template;
+        Env.Set("HOME", FRoot + "/home");
+        for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"})
+            Env.Set(Name, std::nullopt);
+    }
+    void TearDown() override { fs::remove_all(FRoot); }
+
+    void WriteUserDirs(const std::string& ConfigHome, const std::string& Text) {
+        fs::create_directories(ConfigHome);
+        std::ofstream(ConfigHome + "/user-dirs.dirs") << Text;
+    }
+
+    std::string Path(std::int32_t Csidl) { return rtl::StringToUtf8(Folders->GetFolderPath(Csidl)); }
+
+    std::string FRoot;
+    TScopedEnvironment Env;
+    std::unique_ptr<IShellFolders> Folders = CreateSystemShellFolders();
+};
+
+TEST_F(ShellFoldersTest, DefaultsBelowTheHomeFolder) {
+    const std::string Home = FRoot + "/home";
+    struct {
+        std::int32_t Csidl;
+        std::string Expected;
+    } Cases[] = {
+        {CsidlPersonal, Home + "/Documents"},
+        {CsidlAppData, Home + "/.config"},
+        {CsidlLocalAppData, Home + "/.local/share"},
+        {CsidlCommonAppData, "/etc/xdg"},
+        {CsidlMyPictures, Home + "/Pictures"},
+        {CsidlCommonDocuments, Home + "/Public"},
+        {0x00, ""}, // the desktop: none here
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Csidl);
+        EXPECT_EQ(Path(C.Csidl), C.Expected);
+    }
+}
+
+TEST_F(ShellFoldersTest, BaseDirectoriesFromTheEnvironment) {
+    Env.Set("XDG_CONFIG_HOME", "/cfg/home/"); // no trailing delimiter comes back
+    Env.Set("XDG_DATA_HOME", "/data/home");
+    Env.Set("XDG_CONFIG_DIRS", "relative/dir::/etc/first:/etc/second");
+    EXPECT_EQ(Path(CsidlAppData), "/cfg/home");
+    EXPECT_EQ(Path(CsidlLocalAppData), "/data/home");
+    EXPECT_EQ(Path(CsidlCommonAppData), "/etc/first");
+}
+
+TEST_F(ShellFoldersTest, RelativeOrEmptyValuesAreIgnored) {
+    Env.Set("XDG_CONFIG_HOME", "relative/config");
+    Env.Set("XDG_DATA_HOME", "");
+    Env.Set("XDG_CONFIG_DIRS", "only/relative:");
+    EXPECT_EQ(Path(CsidlAppData), FRoot + "/home/.config");
+    EXPECT_EQ(Path(CsidlLocalAppData), FRoot + "/home/.local/share");
+    EXPECT_EQ(Path(CsidlCommonAppData), "/etc/xdg");
+}
+
+TEST_F(ShellFoldersTest, UserDirectoriesFromUserDirsFile) {
+    const std::string Home = FRoot + "/home";
+    Env.Set("XDG_CONFIG_HOME", FRoot + "/cfg");
+    WriteUserDirs(FRoot + "/cfg", "# written by xdg-user-dirs-update\n"
+                                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                  "  XDG_PICTURES_DIR=\"/srv/Bilder mit \\\"Zitat\\\"\"\n"
+                                  "XDG_PUBLICSHARE_DIR=\"Öffentlich\"\n" // relative: ignored
+                                  "XDG_DOCUMENTS_DIR_OLD=\"/elsewhere\"\n");
+    EXPECT_EQ(Path(CsidlPersonal), Home + "/Dokumente");
+    EXPECT_EQ(Path(CsidlMyPictures), "/srv/Bilder mit \"Zitat\"");
+    EXPECT_EQ(Path(CsidlCommonDocuments), Home + "/Public");
+}
+
+TEST_F(ShellFoldersTest, NonAsciiPathsArriveAsUtf16) {
+    Env.Set("XDG_CONFIG_HOME", "/home/ユーザー/設定");
+    EXPECT_EQ(Folders->GetFolderPath(CsidlAppData), u"/home/ユーザー/設定");
+}
+
+TEST_F(ShellFoldersTest, WithoutHomeThePasswordDatabaseGivesIt) {
+    Env.Set("HOME", std::nullopt);
+    const passwd* Entry = ::getpwuid(::getuid());
+    ASSERT_NE(Entry, nullptr);
+    EXPECT_EQ(Path(CsidlAppData), std::string(Entry->pw_dir) + "/.config");
+}
+
+} // namespace
+} // namespace os

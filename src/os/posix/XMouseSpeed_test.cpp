@@ -1,0 +1,157 @@
+// The pointer speed on a real X server: a private Xvfb started for these tests.
+
+#include "os/MouseSpeed.h"
+#include "os/posix/ScopedEnvironment.h"
+
+// GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+class XMouseSpeedTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Xvfb picks a free display itself and reports its number, so parallel runs never meet.
+        int Pipe[2];
+        ASSERT_EQ(::pipe(Pipe), 0);
+        std::string Fd = std::to_string(Pipe[1]);
+        const char* Argv[] = {"Xvfb",    "-displayfd", Fd.c_str(),   "-nolisten", "tcp",
+                              "-screen", "0",          "320x240x24", nullptr};
+        ASSERT_EQ(posix_spawnp(&FServer, "Xvfb", nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
+        ::close(Pipe[1]);
+        std::string Number;
+        char C;
+        while (::read(Pipe[0], &C, 1) == 1 && C != '\n')
+            Number += C;
+        ::close(Pipe[0]);
+        ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
+        FDisplayName = ":" + Number;
+    }
+    static void TearDownTestSuite() {
+        if (FServer > 0) {
+            ::kill(FServer, SIGTERM);
+            ::waitpid(FServer, nullptr, 0);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(FDisplayName.empty());
+        Env.Set("DISPLAY", FDisplayName);
+        Env.Set("XDG_CURRENT_DESKTOP", std::nullopt);
+        FDisplay = XOpenDisplay(FDisplayName.c_str());
+        ASSERT_NE(FDisplay, nullptr);
+    }
+    void TearDown() override {
+        if (FDisplay != nullptr)
+            XCloseDisplay(FDisplay);
+    }
+
+    // The XTEST pointer that Xvfb provides, dressed as a libinput device.
+    int AddLibinputProperty(float Value) {
+        int Count = 0;
+        XIDeviceInfo* Info = XIQueryDevice(FDisplay, XIAllDevices, &Count);
+        int Id = -1;
+        for (int I = 0; I < Count; ++I)
+            if (Info[I].use == XISlavePointer)
+                Id = Info[I].deviceid;
+        XIFreeDeviceInfo(Info);
+        if (Id < 0)
+            return Id;
+        unsigned char Data[4];
+        std::memcpy(Data, &Value, 4);
+        XIChangeProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False),
+                         XInternAtom(FDisplay, "FLOAT", False), 32, PropModeReplace, Data, 1);
+        XSync(FDisplay, False);
+        return Id;
+    }
+
+    float LibinputProperty(int Id) {
+        Atom Type;
+        int Format;
+        unsigned long Items, After;
+        unsigned char* Data = nullptr;
+        float Value = NAN;
+        if (XIGetProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False), 0, 1, False,
+                          AnyPropertyType, &Type, &Format, &Items, &After, &Data) == Success &&
+            Items == 1)
+            std::memcpy(&Value, Data, 4);
+        XFree(Data);
+        return Value;
+    }
+
+    void DeleteLibinputProperty(int Id) {
+        XIDeleteProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False));
+        XSync(FDisplay, False);
+    }
+
+    static inline pid_t FServer = -1;
+    static inline std::string FDisplayName;
+    TScopedEnvironment Env;
+    Display* FDisplay = nullptr;
+};
+
+TEST_F(XMouseSpeedTest, CorePointerTakesEverySpeed) {
+    auto Speed = CreateSystemMouseSpeed();
+    const double Multipliers[] = {1.0 / 32, 1.0 / 16, 1.0 / 8, 2.0 / 8, 3.0 / 8, 4.0 / 8, 5.0 / 8,
+                                  6.0 / 8,  7.0 / 8,  1.0,     1.25,    1.5,     1.75,    2.0,
+                                  2.25,     2.5,      2.75,    3.0,     3.25,    3.5};
+    for (std::int32_t S = 1; S <= 20; ++S) {
+        SCOPED_TRACE(S);
+        Speed->SetSpeed(S);
+        int Numerator = 0, Denominator = 0, Threshold = 0;
+        XGetPointerControl(FDisplay, &Numerator, &Denominator, &Threshold);
+        EXPECT_DOUBLE_EQ(static_cast<double>(Numerator) / Denominator, Multipliers[S - 1]);
+        EXPECT_EQ(Threshold, 1);
+        EXPECT_EQ(Speed->GetSpeed(), S);
+    }
+}
+
+TEST_F(XMouseSpeedTest, ForeignCoreSettingReadsAsTheNearestSpeed) {
+    XChangePointerControl(FDisplay, True, True, 2, 1, 4); // the server's usual default
+    XSync(FDisplay, False);
+    EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 14);
+}
+
+TEST_F(XMouseSpeedTest, LibinputDevicesTakeTheSpeedInstead) {
+    const int Id = AddLibinputProperty(0.0F);
+    ASSERT_GE(Id, 0);
+    XChangePointerControl(FDisplay, True, True, 1, 1, 1);
+    XSync(FDisplay, False);
+    auto Speed = CreateSystemMouseSpeed();
+    for (std::int32_t S = 1; S <= 20; ++S) {
+        SCOPED_TRACE(S);
+        Speed->SetSpeed(S);
+        EXPECT_FLOAT_EQ(LibinputProperty(Id), static_cast<float>(S <= 10 ? (S - 10) / 9.0 : (S - 10) / 10.0));
+        EXPECT_EQ(Speed->GetSpeed(), S);
+    }
+    int Numerator = 0, Denominator = 0, Threshold = 0;
+    XGetPointerControl(FDisplay, &Numerator, &Denominator, &Threshold);
+    EXPECT_EQ(Numerator, 1); // the core pointer was left alone
+    EXPECT_EQ(Denominator, 1);
+    DeleteLibinputProperty(Id);
+}
+
+TEST_F(XMouseSpeedTest, WithoutDisplayNothingHappens) {
+    for (const char* Display : {static_cast<const char*>(nullptr), ":9999"}) {
+        SCOPED_TRACE(Display ? Display : "(unset)");
+        Env.Set("DISPLAY", Display ? std::optional<std::string>(Display) : std::nullopt);
+        auto Speed = CreateSystemMouseSpeed();
+        EXPECT_EQ(Speed->GetSpeed(), std::nullopt);
+        Speed->SetSpeed(5);
+    }
+}
+
+} // namespace
+} // namespace os
