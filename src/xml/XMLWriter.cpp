@@ -82,16 +82,13 @@ private:
     void CData(const IXMLNode& N) {
         const rtl::String Data = N.NodeValue();
         Check(N, Data);
-        // "]]>" cannot stand inside a section: end the section between "]]" and ">".
-        FOut += u"<![CDATA[";
-        std::size_t Begin = 0;
-        for (auto P = Data.find(u"]]>"); P != rtl::String::npos; P = Data.find(u"]]>", P + 1)) {
-            FOut.append(Data, Begin, P + 2 - Begin);
-            FOut += u"]]><![CDATA[";
-            Begin = P + 2;
+        // A section cannot hold "]]>", and a CR in it would read back as LF: such data goes out as
+        // escaped text, which reads back as one text node with the same data.
+        if (Data.find(u"]]>") != rtl::String::npos || Data.find(u'\r') != rtl::String::npos) {
+            FOut += EscapeText(Data);
+            return;
         }
-        FOut.append(Data, Begin);
-        FOut += u"]]>";
+        FOut += u"<![CDATA[" + Data + u"]]>";
     }
 
     void Comment(const IXMLNode& N) {

@@ -5,7 +5,8 @@
 // node (declaration, comments, document type, document element) followed by one LF, so the declaration
 // stands on line 1, the document element starts on line 2 and the file ends with a line feed; no other
 // white space but what text nodes hold; empty elements as <name/>; attributes in double quotes.
-// A declaration naming another encoding is written naming UTF-8, since the bytes are UTF-8.
+// A declaration naming another encoding is written naming UTF-8, since the bytes are UTF-8. CDATA whose
+// data a section cannot carry ("]]>", CR) is written as escaped text.
 
 #include "xml/XMLNode.h"
 
