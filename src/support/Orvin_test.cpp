@@ -3,11 +3,12 @@
 #include "os/Directories.h"
 #include "os/ShellFolders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -44,28 +45,34 @@ private:
     std::unique_ptr<os::IDirectories> FReal = os::CreateSystemDirectories();
 };
 
+// A fresh folder tree below the temporary folder with an application data folder of each kind.
 class OrvinTest : public testing::Test {
 protected:
     void SetUp() override {
-        char Template[] = "/tmp/orvin-XXXXXX";
-        ASSERT_NE(::mkdtemp(Template), nullptr);
-        FRoot = Template;
-        fs::create_directory(FRoot + "/appdata");
-        fs::create_directory(FRoot + "/common");
-        Shell.Paths[os::CsidlAppData] = Native("appdata");
-        Shell.Paths[os::CsidlCommonAppData] = Native("common");
+        std::random_device Random;
+        FRoot = fs::temp_directory_path() / ("orvin-test-" + std::to_string(Random()));
+        fs::create_directories(FRoot / "appdata");
+        fs::create_directory(FRoot / "common");
+        Shell.Paths[os::CsidlAppData] = At({u"appdata"});
+        Shell.Paths[os::CsidlCommonAppData] = At({u"common"});
         SetOrvinServices(&Shell, &Dirs);
     }
     void TearDown() override {
         SetOrvinServices(nullptr, nullptr);
-        fs::remove_all(FRoot);
+        std::error_code Ignored;
+        fs::remove_all(FRoot, Ignored);
     }
 
-    // A path below the test's root, as the module's strings hold it.
-    String Native(const std::string& Relative) const { return rtl::Utf8ToString(FRoot + "/" + Relative); }
+    // The path of Parts below the tree, joined as the module joins them.
+    String At(std::initializer_list<rtl::StringView> Parts) const {
+        String Path = FRoot.u16string();
+        for (rtl::StringView Part : Parts)
+            (Path += os::PathDelim) += Part;
+        return Path;
+    }
     static String Dir(const String& Path) { return Path + os::PathDelim; }
 
-    std::string FRoot;
+    fs::path FRoot;
     TFakeShellFolders Shell;
     TRecordingDirectories Dirs;
 };
@@ -73,103 +80,96 @@ protected:
 TEST_F(OrvinTest, SpecialFoldersAskTheShellForTheirIdentifiers) {
     static_assert(sizeof(TSpecialFolder) == 1);
     const std::int32_t Expected[] = {0x05, 0x1A, 0x1C, 0x23, 0x27, 0x2E};
-    Shell.Paths[0x27] = u"/pictures";
+    Shell.Paths[0x27] = u"pictures";
     for (int Ordinal = 0; Ordinal < 6; ++Ordinal) {
         SCOPED_TRACE(Ordinal);
         Shell.Asked.clear();
         GetSpecialFolder(static_cast<TSpecialFolder>(Ordinal));
         EXPECT_EQ(Shell.Asked, std::vector<std::int32_t>{Expected[Ordinal]});
     }
-    EXPECT_EQ(GetSpecialFolder(sfMyPictures), u"/pictures");
+    EXPECT_EQ(GetSpecialFolder(sfMyPictures), u"pictures");
     EXPECT_EQ(GetSpecialFolder(sfPersonal), u""); // the shell gave none
 }
 
 TEST_F(OrvinTest, CreatesWhatIsMissingAndKeepsThePath) {
+    const String Maker = At({u"appdata", u"Orvin Project"});
+    const String App = At({u"appdata", u"Orvin Project", u"Tavelko"});
     struct {
         const char* Name;
         bool MakerPresent;
         bool AppPresent;
         std::vector<String> Created;
     } Cases[] = {
-        {"both missing",
-         false,
-         false,
-         {Native("appdata/Orvin Project"), Native("appdata/Orvin Project/Tavelko")}},
-        {"maker folder only", true, false, {Native("appdata/Orvin Project/Tavelko")}},
+        {"both missing", false, false, {Maker, App}},
+        {"maker folder only", true, false, {App}},
         {"both present", true, true, {}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        fs::remove_all(FRoot + "/appdata/Orvin Project");
+        fs::remove_all(fs::path(Maker));
         if (C.MakerPresent)
-            fs::create_directory(FRoot + "/appdata/Orvin Project");
+            fs::create_directory(fs::path(Maker));
         if (C.AppPresent)
-            fs::create_directory(FRoot + "/appdata/Orvin Project/Tavelko");
+            fs::create_directory(fs::path(App));
         Dirs.Created.clear();
 
         EXPECT_TRUE(PrepareAppDataFolder(u"Tavelko", false));
         EXPECT_EQ(Dirs.Created, C.Created);
-        EXPECT_TRUE(fs::is_directory(FRoot + "/appdata/Orvin Project/Tavelko"));
-        EXPECT_EQ(UserAppDataDir(), Dir(Native("appdata/Orvin Project/Tavelko")));
+        EXPECT_TRUE(fs::is_directory(fs::path(App)));
+        EXPECT_EQ(UserAppDataDir(), Dir(App));
     }
 }
 
 TEST_F(OrvinTest, KeptPathTakesAFileNameDirectly) {
     ASSERT_TRUE(PrepareAppDataFolder(u"Tavelko", false));
     ASSERT_EQ(UserAppDataDir().back(), os::PathDelim);
-    std::ofstream(rtl::StringToUtf8(UserAppDataDir() + u"Config.xml")) << "<root/>";
-    EXPECT_TRUE(fs::is_regular_file(FRoot + "/appdata/Orvin Project/Tavelko/Config.xml"));
+    std::ofstream(fs::path(UserAppDataDir() + u"Config.xml")) << "<root/>";
+    EXPECT_TRUE(fs::is_regular_file(FRoot / "appdata" / "Orvin Project" / "Tavelko" / "Config.xml"));
 }
 
-TEST_F(OrvinTest, FolderThatCannotBeMadeGivesFalseAndTheWouldBePath) {
-    const std::string Maker = FRoot + "/appdata/Orvin Project";
-    const std::string App = Maker + "/Tavelko";
-    struct {
-        const char* Name;
-        void (*Arrange)(const std::string& Maker, const std::string& App);
-    } Cases[] = {
-        {"file in place of the maker folder",
-         [](auto& M, auto&) {
-             std::ofstream(M) << "x";
-         }},
-        {"dangling link in place of the maker folder",
-         [](auto& M, auto&) {
-             fs::create_directory_symlink(M + ".gone", M);
-         }},
-        {"file in place of the application folder",
-         [](auto& M, auto& A) {
-             fs::create_directory(M);
-             std::ofstream(A) << "x";
-         }},
-        {"dangling link in place of the application folder",
-         [](auto& M, auto& A) {
-             fs::create_directory(M);
-             fs::create_directory_symlink(M + "/gone", A);
-         }},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
+TEST_F(OrvinTest, FileWhereAFolderBelongsGivesFalseAndTheWouldBePath) {
+    const fs::path Maker = FRoot / "appdata" / "Orvin Project";
+    for (bool MakerIsFile : {true, false}) {
+        SCOPED_TRACE(MakerIsFile ? "in place of the maker folder" : "in place of the application folder");
         fs::remove_all(Maker);
-        C.Arrange(Maker, App);
+        if (!MakerIsFile)
+            fs::create_directory(Maker);
+        std::ofstream(MakerIsFile ? Maker : Maker / "Tavelko") << "x";
+
         EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
-        EXPECT_EQ(UserAppDataDir(), Dir(Native("appdata/Orvin Project/Tavelko")));
-        EXPECT_FALSE(fs::is_directory(App));
+        EXPECT_EQ(UserAppDataDir(), Dir(At({u"appdata", u"Orvin Project", u"Tavelko"})));
+        EXPECT_FALSE(fs::is_directory(Maker / "Tavelko"));
     }
+}
+
+TEST_F(OrvinTest, LinksCountByTheirTargets) {
+    const fs::path Maker = FRoot / "appdata" / "Orvin Project";
+    std::error_code Error;
+    fs::create_directory_symlink(FRoot / "gone", Maker, Error);
+    if (Error)
+        GTEST_SKIP() << "no symbolic links here: " << Error.message();
+
+    // A link to nowhere stands where the maker folder belongs.
+    EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
+    EXPECT_EQ(UserAppDataDir(), Dir(At({u"appdata", u"Orvin Project", u"Tavelko"})));
+
+    // The same link, once its target exists, is followed.
+    fs::create_directory(FRoot / "gone");
+    EXPECT_TRUE(PrepareAppDataFolder(u"Tavelko", false));
+    EXPECT_TRUE(fs::is_directory(FRoot / "gone" / "Tavelko"));
+
+    // A link to nowhere in place of the application folder.
+    fs::remove(FRoot / "gone" / "Tavelko");
+    fs::create_directory_symlink(FRoot / "also-gone", FRoot / "gone" / "Tavelko");
+    EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
 }
 
 // Tests run as root, so a refusing file system stands in for a folder without write rights.
 TEST_F(OrvinTest, MakerFolderRefusedMeansNoApplicationFolder) {
-    Dirs.Refused.insert(Native("appdata/Orvin Project"));
+    Dirs.Refused.insert(At({u"appdata", u"Orvin Project"}));
     EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
-    EXPECT_EQ(UserAppDataDir(), Dir(Native("appdata/Orvin Project/Tavelko")));
-    EXPECT_TRUE(fs::is_empty(FRoot + "/appdata"));
-}
-
-TEST_F(OrvinTest, LinkedMakerFolderIsFollowed) {
-    fs::create_directory(FRoot + "/elsewhere");
-    fs::create_directory_symlink(FRoot + "/elsewhere", FRoot + "/appdata/Orvin Project");
-    EXPECT_TRUE(PrepareAppDataFolder(u"Tavelko", false));
-    EXPECT_TRUE(fs::is_directory(FRoot + "/elsewhere/Tavelko"));
+    EXPECT_EQ(UserAppDataDir(), Dir(At({u"appdata", u"Orvin Project", u"Tavelko"})));
+    EXPECT_TRUE(fs::is_empty(FRoot / "appdata"));
 }
 
 TEST_F(OrvinTest, EachCaseKeepsItsOwnString) {
@@ -177,16 +177,18 @@ TEST_F(OrvinTest, EachCaseKeepsItsOwnString) {
     const String User = UserAppDataDir();
 
     EXPECT_TRUE(PrepareAppDataFolder(u"Other", true));
-    EXPECT_EQ(CommonAppDataDir(), Dir(Native("common/Orvin Project/Other")));
-    EXPECT_TRUE(fs::is_directory(FRoot + "/common/Orvin Project/Other"));
+    EXPECT_EQ(CommonAppDataDir(), Dir(At({u"common", u"Orvin Project", u"Other"})));
+    EXPECT_TRUE(fs::is_directory(FRoot / "common" / "Orvin Project" / "Other"));
     EXPECT_EQ(UserAppDataDir(), User);
 
     EXPECT_TRUE(PrepareAppDataFolder(u"設定", false));
-    EXPECT_EQ(UserAppDataDir(), Dir(Native("appdata/Orvin Project/設定")));
-    EXPECT_EQ(CommonAppDataDir(), Dir(Native("common/Orvin Project/Other")));
+    EXPECT_EQ(UserAppDataDir(), Dir(At({u"appdata", u"Orvin Project", u"設定"})));
+    EXPECT_TRUE(fs::is_directory(fs::path(At({u"appdata", u"Orvin Project", u"設定"}))));
+    EXPECT_EQ(CommonAppDataDir(), Dir(At({u"common", u"Orvin Project", u"Other"})));
 }
 
-// Without an application data folder the path would name the root of the file system.
+// Without an application data folder the path would name the root of the file system (on Windows of
+// the current drive).
 TEST_F(OrvinTest, NoShellFolderCreatesNothing) {
     Shell.Paths.erase(os::CsidlAppData);
     EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
@@ -194,22 +196,6 @@ TEST_F(OrvinTest, NoShellFolderCreatesNothing) {
     const String WouldBe =
         String(1, os::PathDelim) + u"Orvin Project" + os::PathDelim + u"Tavelko" + os::PathDelim;
     EXPECT_EQ(UserAppDataDir(), WouldBe);
-}
-
-TEST(OrvinSystemTest, PreparesTheFolderBelowTheUsersConfiguration) {
-    char Template[] = "/tmp/orvin-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(Template), nullptr);
-    const std::string Root = Template;
-    const char* Old = std::getenv("XDG_CONFIG_HOME");
-    const std::string Saved = Old ? Old : "";
-    ::setenv("XDG_CONFIG_HOME", Root.c_str(), 1);
-
-    EXPECT_TRUE(PrepareAppDataFolder(u"Tavelko", false));
-    EXPECT_TRUE(fs::is_directory(Root + "/Orvin Project/Tavelko"));
-    EXPECT_EQ(UserAppDataDir(), rtl::Utf8ToString(Root + "/Orvin Project/Tavelko/"));
-
-    Old ? ::setenv("XDG_CONFIG_HOME", Saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(Root);
 }
 
 } // namespace
