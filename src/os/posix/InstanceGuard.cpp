@@ -50,14 +50,15 @@ std::string AbsoluteEnv(const char* Name) {
     return Value != nullptr && Value[0] == '/' ? std::string(Value) : std::string();
 }
 
-// Opens Path as a folder only this user can enter. A link in its place is never followed; a folder of
-// another owner is refused; one of ours that others may enter is closed to them first.
-TFileDescriptor OpenPrivateFolder(const std::string& Path) {
+// Opens Path as a folder only this user can enter. A link in its place is never followed and a folder of
+// another owner is refused. One of ours that others may enter is closed to them first when Ours says the
+// folder is ours to mend, else refused.
+TFileDescriptor OpenPrivateFolder(const std::string& Path, bool Ours) {
     TFileDescriptor Dir(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat Info {};
     if (!Dir.Valid() || ::fstat(Dir.Get(), &Info) != 0 || Info.st_uid != ::geteuid())
         return TFileDescriptor();
-    if ((Info.st_mode & 077) != 0 && ::fchmod(Dir.Get(), 0700) != 0)
+    if ((Info.st_mode & 077) != 0 && (!Ours || ::fchmod(Dir.Get(), 0700) != 0))
         return TFileDescriptor();
     return Dir;
 }
@@ -65,7 +66,8 @@ TFileDescriptor OpenPrivateFolder(const std::string& Path) {
 TFileDescriptor OpenLockFolder() {
     const std::string Runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
     if (!Runtime.empty()) {
-        TFileDescriptor Dir = OpenPrivateFolder(Runtime);
+        // The session's folder is not ours to change: one open to others is passed over.
+        TFileDescriptor Dir = OpenPrivateFolder(Runtime, false);
         if (Dir.Valid())
             return Dir;
     }
@@ -74,7 +76,7 @@ TFileDescriptor OpenLockFolder() {
         Temp = "/tmp";
     const std::string Private = Temp + "/orvin-" + std::to_string(::geteuid());
     ::mkdir(Private.c_str(), 0700); // may exist already; the checks below decide
-    return OpenPrivateFolder(Private);
+    return OpenPrivateFolder(Private, true);
 }
 
 std::string LockFileName(const rtl::String& Name) {

@@ -162,9 +162,13 @@ TEST_F(InstanceGuardTest, FiftyStartsAtOnceLeaveOneHolder) {
     EXPECT_EQ(Busy, 49);
 }
 
-TEST_F(InstanceGuardTest, WithoutRuntimeDirAPrivateTempFolderIsUsed) {
+TEST_F(InstanceGuardTest, WithoutUsableRuntimeDirAPrivateTempFolderIsUsed) {
+    const std::string OpenRuntime = FRoot + "/open-run";
+    fs::create_directory(OpenRuntime);
+    ::chmod(OpenRuntime.c_str(), 0755);
     for (const std::optional<std::string>& Runtime :
-         {std::optional<std::string>(), std::optional<std::string>("relative/run")}) {
+         {std::optional<std::string>(), std::optional<std::string>("relative/run"),
+          std::optional<std::string>(OpenRuntime)}) {
         SCOPED_TRACE(Runtime.value_or("(unset)"));
         Env.Set("XDG_RUNTIME_DIR", Runtime);
         fs::remove_all(PrivateTemp());
@@ -178,6 +182,11 @@ TEST_F(InstanceGuardTest, WithoutRuntimeDirAPrivateTempFolderIsUsed) {
         THelper Other;
         EXPECT_EQ(Other.Try(), "busy");
     }
+    // The session's folder was neither used nor changed.
+    EXPECT_TRUE(fs::is_empty(OpenRuntime));
+    struct stat Info {};
+    ASSERT_EQ(::stat(OpenRuntime.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0755U);
 }
 
 TEST_F(InstanceGuardTest, TempFolderOpenToOthersIsClosedFirst) {
