@@ -91,20 +91,27 @@ std::vector<rtl::String> TXMLIniFile::SplitLocationPath(const rtl::String& Expan
     const std::size_t N = ExpandedPath.size();
     while (I <= N) {
         if (I < N && ExpandedPath[I] == u'"' && Part.empty()) {
-            // Quoted text up to the closing quote; "" stands for one quote. An unclosed quote runs to the
-            // end.
+            // Quoted text up to the closing quote; "" stands for one quote.
             ++I;
-            while (I < N) {
+            bool Closed = false;
+            while (I < N && !Closed) {
                 if (ExpandedPath[I] == u'"') {
                     if (I + 1 < N && ExpandedPath[I + 1] == u'"') {
                         Part += u'"';
                         I += 2;
                         continue;
                     }
-                    ++I;
-                    break;
+                    Closed = true;
+                } else {
+                    Part += ExpandedPath[I];
                 }
-                Part += ExpandedPath[I++];
+                ++I;
+            }
+            if (!Closed && !Part.empty() && ExpandedPath.back() == u'/') {
+                // An unclosed quote runs to the slash that ends every expanded path.
+                Part.pop_back();
+                I = N - 1;
+                continue;
             }
             // Text right after the closing quote begins a further component.
             if (I < N && ExpandedPath[I] != u'/') {
