@@ -194,7 +194,9 @@ private:
         UINT Line = 0;
         if (FReader.Get())
             FReader->GetLineNumber(&Line);
-        throw MakeParseError(Why, static_cast<int>(Line), SourceLine(FSource, static_cast<int>(Line)));
+        // Before the reader has taken in anything it counts line 0; lines are counted from 1.
+        const int AtLine = std::max(1, static_cast<int>(Line));
+        throw MakeParseError(Why, AtLine, SourceLine(FSource, AtLine));
     }
 
     rtl::String Value() {
