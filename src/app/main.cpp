@@ -1,0 +1,191 @@
+#include "app/main.h"
+
+#include "os/MouseSpeed.h"
+#include "settings/XMLIniFiles.h"
+#include "support/Orvin.h"
+#include "ui/Application.h"
+
+#include <algorithm>
+
+namespace app {
+
+TmainForm* mainForm = nullptr;
+
+namespace {
+
+// What the window assumes when the system will not tell its pointer speed.
+constexpr std::int32_t kFallbackSpeed = 10;
+
+rtl::String ConfigFileName() {
+    return support::UserAppDataDir() + u"Config.xml";
+}
+
+rtl::String Decimal(std::int32_t Value) {
+    return rtl::IntToStr(Value);
+}
+
+} // namespace
+
+TmainForm::TmainForm(ui::TApplication& Application, os::IMouseSpeed& MouseSpeed, rtl::String FirstArgument)
+    : ui::TForm(Application), FMouseSpeed(MouseSpeed), FFirstArgument(std::move(FirstArgument)) {
+    SetCaption(u"Tavelko");
+    SetClientSize(526, 426);
+    SetBorderStyle(ui::TBorderStyle::bsDialog);
+    SetPosition(ui::TPosition::poScreenCenter);
+    SetFont({u"Segoe UI", 9});
+
+    ToolBar.SetAlign(ui::TAlign::alTop);
+    ToolBar.SetHeight(29);
+    ToolBar.SetButtonHeight(23);
+    ToolBar.SetButtonWidth(46);
+    ToolBar.SetShowCaptions(true);
+    ToolBar.SetTabOrder(1);
+    const struct {
+        ui::TToolButton& Button;
+        const char16_t* Caption;
+        void (TmainForm::*Click)(ui::TObject*);
+    } Buttons[] = {
+        {TBApply, u"更新", &TmainForm::TBApplyClick},
+        {ToolButton1, nullptr, nullptr},
+        {TBMin, u"最小化", &TmainForm::TBMinClick},
+        {ToolButton2, nullptr, nullptr},
+        {TBSet1, u"設定１", &TmainForm::TBSet1Click},
+        {TBSet2, u"設定２", &TmainForm::TBSet2Click},
+        {ToolButton3, nullptr, nullptr},
+        {TBClose, u"終了", &TmainForm::TBCloseClick},
+        {ToolButton4, nullptr, nullptr},
+    };
+    for (const auto& B : Buttons) {
+        if (B.Caption == nullptr) {
+            B.Button.SetStyle(ui::TToolButtonStyle::tbsSeparator);
+            B.Button.SetWidth(8);
+        } else {
+            B.Button.SetCaption(B.Caption);
+            B.Button.SetAutoSize(true);
+            B.Button.OnClick = [this, Click = B.Click](ui::TObject* Sender) {
+                (this->*Click)(Sender);
+            };
+        }
+        ToolBar.Add(B.Button);
+    }
+
+    RGSPEED.SetAlign(ui::TAlign::alClient);
+    RGSPEED.SetCaption(u"移動速度");
+    RGSPEED.SetColumns(5);
+    std::vector<rtl::String> Items;
+    for (int I = 1; I <= 20; ++I) {
+        Items.push_back(Decimal(I));
+    }
+    RGSPEED.SetItems(std::move(Items));
+    RGSPEED.SetTabOrder(0);
+
+    ImageList.SetSize(32, 32);
+    for (const char16_t* Name : {u"tray0", u"tray1", u"tray2"}) {
+        ImageList.Add(Name);
+    }
+    TrayIcon.SetIcons(&ImageList);
+    TrayIcon.OnDblClick = [this](ui::TObject* Sender) {
+        TrayIconDblClick(Sender);
+    };
+    TrayIcon.OnMouseDown = [this](ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
+                                  int Y) {
+        TrayIconMouseDown(Sender, Button, Shift, X, Y);
+    };
+
+    OnCreate = [this](ui::TObject* Sender) {
+        FormCreate(Sender);
+    };
+    OnCloseQuery = [this](ui::TObject* Sender, bool& CanClose) {
+        FormCloseQuery(Sender, CanClose);
+    };
+}
+
+void TmainForm::FormCreate(ui::TObject*) {
+    TrayIcon.SetVisible(FFirstArgument == u"/T");
+
+    ui::TFont WindowFont = Font();
+    WindowFont.Name = Application().Screen().MenuFont().Name;
+    WindowFont.Size = 10;
+    SetFont(WindowFont);
+
+    const std::int32_t Speed = FMouseSpeed.GetSpeed().value_or(kFallbackSpeed);
+    // Written so that the lowest integer cannot overflow; the group limits the rest.
+    RGSPEED.SetItemIndex(std::max(Speed, 0) - 1);
+    MSet[0] = RGSPEED.ItemIndex() + 1;
+
+    {
+        settings::TXMLIniFile Store(ConfigFileName());
+        Store.OpenNode(u"/Set", true);
+        MSet[1] = Store.ReadInteger(u"Set1", Speed);
+        MSet[2] = Store.ReadInteger(u"Set2", Speed);
+        Store.CloseNode();
+    }
+
+    TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[static_cast<std::size_t>(TrayIcon.IconIndex())]));
+    TBSet1.SetCaption(u"設定１(" + Decimal(MSet[1]) + u")");
+    TBSet2.SetCaption(u"設定２(" + Decimal(MSet[2]) + u")");
+}
+
+void TmainForm::TBApplyClick(ui::TObject*) {
+    MSet[0] = RGSPEED.ItemIndex() + 1;
+    ApplyMouseSpeed(MSet[0]);
+}
+
+void TmainForm::TBCloseClick(ui::TObject*) {
+    Close();
+}
+
+void TmainForm::FormCloseQuery(ui::TObject*, bool&) {
+    settings::TXMLIniFile Store(ConfigFileName());
+    Store.OpenNode(u"/Set", true);
+    Store.WriteInteger(u"Set1", MSet[1]);
+    Store.WriteInteger(u"Set2", MSet[2]);
+    Store.CloseNode();
+    Store.UpdateFile();
+}
+
+void TmainForm::TBSet1Click(ui::TObject*) {
+    MSet[1] = RGSPEED.ItemIndex() + 1;
+    TBSet1.SetCaption(u"設定１(" + Decimal(MSet[1]) + u")");
+}
+
+void TmainForm::TBSet2Click(ui::TObject*) {
+    MSet[2] = RGSPEED.ItemIndex() + 1;
+    TBSet2.SetCaption(u"設定２(" + Decimal(MSet[2]) + u")");
+}
+
+void TmainForm::TrayIconDblClick(ui::TObject*) {
+    int Index = TrayIcon.IconIndex();
+    if (Index < 0 || Index > 2) {
+        return; // only this handler moves the index, always within the three slots
+    }
+    Index = (Index + 1) % 3;
+    TrayIcon.SetIconIndex(Index);
+    const std::int32_t Speed = MSet[static_cast<std::size_t>(Index)];
+    TrayIcon.SetHint(Caption() + u" - " + Decimal(Speed));
+    ApplyMouseSpeed(Speed);
+}
+
+void TmainForm::TrayIconMouseDown(ui::TObject*, ui::TMouseButton Button, ui::TShiftState, int, int) {
+    if (Button == ui::TMouseButton::mbRight) {
+        Show();
+    }
+}
+
+void TmainForm::TBMinClick(ui::TObject*) {
+    Hide();
+    TrayIcon.SetVisible(true);
+}
+
+void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {
+    ui::TScreen& Screen = Application().Screen();
+    Screen.SetCursor(ui::crHourGlass);
+    // The default cursor comes back even if the system call should raise.
+    struct TRestore {
+        ui::TScreen& Screen;
+        ~TRestore() { Screen.SetCursor(ui::crDefault); }
+    } Restore{Screen};
+    FMouseSpeed.SetSpeed(std::clamp<std::int32_t>(Speed, 1, 20));
+}
+
+} // namespace app

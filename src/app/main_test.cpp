@@ -1,0 +1,340 @@
+#include "app/main.h"
+
+#include "os/MouseSpeed.h"
+#include "support/Orvin.h"
+#include "ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system pointer speed as the window sees it; each set remembers the cursor shown meanwhile.
+class TFakeMouseSpeed : public os::IMouseSpeed {
+public:
+    TFakeMouseSpeed(std::optional<std::int32_t> Speed, ui::TScreen& Screen)
+        : FSpeed(Speed), FScreen(Screen) {}
+    std::optional<std::int32_t> GetSpeed() override { return FSpeed; }
+    void SetSpeed(std::int32_t Speed) override {
+        Sets.push_back(Speed);
+        CursorsDuringSet.push_back(FScreen.Cursor());
+    }
+    std::vector<std::int32_t> Sets;
+    std::vector<ui::TCursor> CursorsDuringSet;
+
+private:
+    std::optional<std::int32_t> FSpeed;
+    ui::TScreen& FScreen;
+};
+
+struct TRecordingErrorBox : ui::IErrorBox {
+    std::vector<rtl::String> Messages;
+    void ShowError(const rtl::String&, const rtl::String& Message) override { Messages.push_back(Message); }
+};
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+void WriteFile(const fs::path& Path, const std::string& Text) {
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+// The file as the program writes it on a close with presets A and B, starting from no file.
+std::string FreshFile(int A, int B) {
+    return kDeclaration + "\n<root>\n\t<Set>\n\t\t<Set1 Type=\"9\">" + std::to_string(A) +
+           "</Set1>\n\t\t<Set2 Type=\"9\">" + std::to_string(B) + "</Set2>\n\t</Set>\n</root>\n";
+}
+
+// A private data folder per test, reached the way the program reaches it.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = fs::temp_directory_path() / ("tavelko-main-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Root);
+        fs::create_directories(Root);
+        ::setenv("XDG_CONFIG_HOME", Root.c_str(), 1);
+        ASSERT_TRUE(support::PrepareAppDataFolder(u"Tavelko", false));
+        Config = fs::path(rtl::StringToUtf8(support::UserAppDataDir())) / "Config.xml";
+        App.SetErrorBox(&Box);
+        App.Screen().SetMenuFont({u"Menu Sans", 9});
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    TmainForm& Create(std::optional<std::int32_t> SystemSpeed, rtl::String FirstArgument = u"") {
+        Speed.emplace(SystemSpeed, App.Screen());
+        return App.CreateForm<TmainForm>(*Speed, std::move(FirstArgument));
+    }
+
+    fs::path Root;
+    fs::path Config;
+    TRecordingErrorBox Box;
+    ui::TApplication App{u"Tavelko"};
+    std::optional<TFakeMouseSpeed> Speed;
+};
+
+TEST_F(MainFormTest, FirstRunSelectsTheSystemSpeedAndUsesItForBothPresets) {
+    TmainForm& Form = Create(7);
+    EXPECT_TRUE(Box.Messages.empty());
+    EXPECT_EQ(Form.RGSPEED.ItemIndex(), 6);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(7)");
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 7");
+    EXPECT_FALSE(Form.TrayIcon.Visible());
+    EXPECT_EQ(Form.Font(), (ui::TFont{u"Menu Sans", 10}));
+    EXPECT_TRUE(Speed->Sets.empty()) << "creating the window applies nothing";
+    // The store writes a new file at once, and nothing of the load is saved.
+    const std::string Text = ReadFile(Config);
+    EXPECT_NE(Text.find("<root"), std::string::npos);
+    EXPECT_EQ(Text.find("Set"), std::string::npos);
+}
+
+TEST_F(MainFormTest, TheSystemSpeedIsLimitedByTheGroupButStaysTheRawPresetDefault) {
+    struct Case {
+        std::optional<std::int32_t> System;
+        int ItemIndex;
+        std::int32_t Slot0;   // seen in the hint and in what "更新" stores
+        std::int32_t Applied; // what "更新" sends to the system
+        std::u16string Preset;
+    };
+    const Case Cases[] = {
+        {20, 19, 20, 20, u"設定１(20)"},
+        {1, 0, 1, 1, u"設定１(1)"},
+        {25, 19, 20, 20, u"設定１(25)"},
+        {0, -1, 0, 1, u"設定１(0)"},
+        {-5, -1, 0, 1, u"設定１(-5)"},
+        {std::nullopt, 9, 10, 10, u"設定１(10)"},
+        {INT32_MIN, -1, 0, 1, u"設定１(-2147483648)"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.System.value_or(-999));
+        fs::remove(Config);
+        ui::TApplication Local(u"Tavelko");
+        Local.SetErrorBox(&Box);
+        TFakeMouseSpeed Fake(C.System, Local.Screen());
+        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, u"");
+        EXPECT_EQ(Form.RGSPEED.ItemIndex(), C.ItemIndex);
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(C.Slot0));
+        EXPECT_EQ(Form.TBSet1.Caption(), C.Preset);
+        Form.TBSet2.Click();
+        EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(" + rtl::IntToStr(C.Slot0) + u")");
+        Form.TBApply.Click();
+        EXPECT_EQ(Fake.Sets, std::vector<std::int32_t>{C.Applied});
+    }
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+TEST_F(MainFormTest, OnlyExactlySlashTShowsTheTrayIconAtStart) {
+    struct Case {
+        std::u16string Argument;
+        bool Visible;
+    };
+    const Case Cases[] = {{u"/T", true},  {u"/t", false},    {u"", false},
+                          {u"-T", false}, {u"/Tray", false}, {u"/T ", false}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(rtl::StringToUtf8(C.Argument));
+        ui::TApplication Local(u"Tavelko");
+        TFakeMouseSpeed Fake(12, Local.Screen());
+        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, C.Argument);
+        EXPECT_EQ(Form.TrayIcon.Visible(), C.Visible);
+        EXPECT_EQ(Form.TrayIcon.ShownImage(), ui::TTrayIcon::kMainIcon);
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 12");
+    }
+}
+
+TEST_F(MainFormTest, ApplyUsesTheSelectionWithTheBusyCursorAndLeavesTheTrayAlone) {
+    TmainForm& Form = Create(5);
+    Form.TBApply.Click(); // unchanged selection still reaches the system
+    Form.RGSPEED.SetItemIndex(13);
+    Form.TBApply.Click();
+    EXPECT_EQ(Speed->Sets, (std::vector<std::int32_t>{5, 14}));
+    EXPECT_EQ(Speed->CursorsDuringSet, (std::vector<ui::TCursor>{ui::crHourGlass, ui::crHourGlass}));
+    EXPECT_EQ(App.Screen().Cursor(), ui::crDefault);
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 5");
+    EXPECT_EQ(Form.TrayIcon.IconIndex(), 0);
+}
+
+TEST_F(MainFormTest, PresetButtonsStoreTheSelectionInTheirCaptionsOnly) {
+    TmainForm& Form = Create(5);
+    Form.RGSPEED.SetItemIndex(6);
+    Form.TBSet1.Click();
+    Form.RGSPEED.SetItemIndex(14);
+    Form.TBSet2.Click();
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(15)");
+    EXPECT_TRUE(Speed->Sets.empty());
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 5");
+    // Nothing is written before the close.
+    EXPECT_EQ(ReadFile(Config).find("Set"), std::string::npos);
+}
+
+TEST_F(MainFormTest, DoubleClickCyclesTheSlotsAppliesThemClampedAndShowsTheStoredValue) {
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">35</Set1><Set2 Type=\"9\">-3</Set2></Set></root>");
+    TmainForm& Form = Create(8, u"/T");
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(35)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(-3)");
+    // Changing the selection without "更新" does not change slot 0.
+    Form.RGSPEED.SetItemIndex(2);
+
+    struct Step {
+        int IconIndex;
+        std::u16string Hint;
+        std::int32_t Applied;
+    };
+    const Step Steps[] = {
+        {1, u"Tavelko - 35", 20}, {2, u"Tavelko - -3", 1}, {0, u"Tavelko - 8", 8}, {1, u"Tavelko - 35", 20}};
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.IconIndex);
+        Form.TrayIcon.DblClick();
+        EXPECT_EQ(Form.TrayIcon.IconIndex(), S.IconIndex);
+        EXPECT_EQ(Form.TrayIcon.ShownImage(), S.IconIndex);
+        EXPECT_EQ(Form.TrayIcon.Hint(), S.Hint);
+        EXPECT_EQ(Speed->Sets.back(), S.Applied);
+        EXPECT_EQ(Speed->CursorsDuringSet.back(), ui::crHourGlass);
+    }
+    EXPECT_EQ(Form.RGSPEED.ItemIndex(), 2);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(35)");
+}
+
+TEST_F(MainFormTest, MinimiseAndTheRightButtonMoveTheWindowToTheTrayAndBack) {
+    TmainForm& Form = Create(8);
+    App.Run();
+    ASSERT_TRUE(Form.Visible());
+    Form.TBMin.Click();
+    EXPECT_FALSE(Form.Visible());
+    EXPECT_TRUE(Form.TrayIcon.Visible());
+    EXPECT_EQ(Form.TrayIcon.ShownImage(), ui::TTrayIcon::kMainIcon);
+
+    for (ui::TMouseButton Button : {ui::TMouseButton::mbLeft, ui::TMouseButton::mbMiddle}) {
+        Form.TrayIcon.MouseDown(Button, 0, 0, 0);
+        EXPECT_FALSE(Form.Visible());
+    }
+    Form.TrayIcon.MouseDown(ui::TMouseButton::mbRight, ui::ssRight, 0, 0);
+    EXPECT_TRUE(Form.Visible());
+
+    // Minimising again leaves the icon's image and hint as they are.
+    Form.TrayIcon.DblClick();
+    Form.TBMin.Click();
+    EXPECT_FALSE(Form.Visible());
+    EXPECT_TRUE(Form.TrayIcon.Visible());
+    EXPECT_EQ(Form.TrayIcon.ShownImage(), 1);
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 8");
+}
+
+TEST_F(MainFormTest, CloseWritesBothPresetsAndEndsTheProgram) {
+    TmainForm& Form = Create(4);
+    Form.RGSPEED.SetItemIndex(11);
+    Form.TBSet1.Click();
+    Form.TBClose.Click();
+    EXPECT_TRUE(Box.Messages.empty());
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(ReadFile(Config), FreshFile(12, 4));
+}
+
+TEST_F(MainFormTest, CloseKeepsForeignContentAndRewritesAnUnchangedFile) {
+    const std::string Original =
+        kDeclaration +
+        "<root><Other a=\"1\">x</Other><Set><Set1 Type=\"9\">6</Set1><Keep>k</Keep></Set></root>";
+    WriteFile(Config, Original);
+    TmainForm& Form = Create(9);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(6)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(9)");
+    fs::remove(Config);
+    WriteFile(Config, Original); // what another hand wrote meanwhile is read again at the close
+    Form.UserClose();
+    const std::string Text = ReadFile(Config);
+    EXPECT_NE(Text.find("<Other a=\"1\">x</Other>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<Set1 Type=\"9\">6</Set1><Keep>k</Keep>"), std::string::npos) << Text;
+    const auto Set2 = Text.find("<Set2 Type=\"9\">9</Set2>");
+    EXPECT_NE(Set2, std::string::npos) << Text;
+    EXPECT_GT(Set2, Text.find("<Keep>")) << "a missing value is appended last";
+    EXPECT_TRUE(App.Terminated());
+}
+
+TEST_F(MainFormTest, AnUnreadablePresetIsShownAndLeavesTheCaptionsAndHint) {
+    struct Case {
+        const char* Name;
+        std::string Set;
+        std::u16string Message; // empty: any parser message
+        std::int32_t Written1;  // what the close writes over it
+        std::int32_t Written2;
+    };
+    const Case Cases[] = {
+        {"malformed", "<Set><Set1>3</Set1>", u"", 0, 0},
+        {"text in Set1", "<Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set>",
+         u"'abc' は整数ではありません", 0, 0},
+        {"empty Set1", "<Set><Set1 Type=\"9\"></Set1></Set>", u"'' は整数ではありません", 0, 0},
+        {"text in Set2", "<Set><Set1 Type=\"9\">4</Set1><Set2 Type=\"9\">abc</Set2></Set>",
+         u"'abc' は整数ではありません", 4, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(Config, kDeclaration + "<root>" + C.Set + "</root>");
+        Box.Messages.clear();
+        ui::TApplication Local(u"Tavelko");
+        Local.SetErrorBox(&Box);
+        TFakeMouseSpeed Fake(11, Local.Screen());
+        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, u"");
+        ASSERT_EQ(Box.Messages.size(), 1U);
+        if (!C.Message.empty()) {
+            EXPECT_EQ(Box.Messages[0], C.Message);
+        }
+        EXPECT_EQ(Form.TBSet1.Caption(), u"設定１");
+        EXPECT_EQ(Form.TBSet2.Caption(), u"設定２");
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"");
+        EXPECT_EQ(Form.RGSPEED.ItemIndex(), 10) << "the steps before the load ran";
+        // The presets in force are seen on the tray icon.
+        Form.TrayIcon.DblClick();
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(C.Written1));
+        EXPECT_EQ(Fake.Sets.back(), std::max(C.Written1, 1));
+
+        if (std::string_view(C.Name) == "malformed") {
+            // The close fails the same way: nothing is written and the window stays.
+            const std::string Before = ReadFile(Config);
+            Form.UserClose();
+            EXPECT_EQ(Box.Messages.size(), 2U);
+            EXPECT_FALSE(Local.Terminated());
+            EXPECT_EQ(ReadFile(Config), Before);
+            fs::remove(Config);
+        }
+        Form.UserClose();
+        EXPECT_TRUE(Local.Terminated());
+        const std::string Text = ReadFile(Config);
+        EXPECT_NE(Text.find("<Set1 Type=\"9\">" + std::to_string(C.Written1) + "</Set1>"), std::string::npos)
+            << Text;
+        EXPECT_NE(Text.find("<Set2 Type=\"9\">" + std::to_string(C.Written2) + "</Set2>"), std::string::npos)
+            << Text;
+    }
+}
+
+TEST_F(MainFormTest, AFolderThatIsGoneAtTheCloseKeepsTheWindowOpen) {
+    TmainForm& Form = Create(3);
+    fs::remove_all(Config.parent_path());
+    Form.UserClose();
+    EXPECT_EQ(Box.Messages.size(), 1U);
+    EXPECT_FALSE(App.Terminated());
+    // Once the folder is back the close goes through.
+    fs::create_directories(Config.parent_path());
+    Form.UserClose();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(ReadFile(Config), FreshFile(3, 3));
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,384 @@
+#include "Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Display* X(void* P) {
+    return static_cast<Display*>(P);
+}
+
+template <class F> auto PollFor(std::chrono::milliseconds Timeout, F Probe) -> decltype(Probe()) {
+    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+    for (;;) {
+        if (auto Result = Probe()) {
+            return Result;
+        }
+        if (std::chrono::steady_clock::now() >= Deadline) {
+            return Probe();
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string WindowTitle(Display* D, Window W) {
+    const Atom NetName = XInternAtom(D, "_NET_WM_NAME", False);
+    const Atom Utf8 = XInternAtom(D, "UTF8_STRING", False);
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Data = nullptr;
+    std::string Title;
+    if (XGetWindowProperty(D, W, NetName, 0, 1024, False, Utf8, &Type, &Format, &Count, &After, &Data) ==
+            Success &&
+        Data != nullptr && Type == Utf8) {
+        Title.assign(reinterpret_cast<char*>(Data), Count);
+    } else {
+        char* Name = nullptr;
+        if (XFetchName(D, W, &Name) && Name != nullptr) {
+            Title = Name;
+            XFree(Name);
+        }
+    }
+    if (Data != nullptr) {
+        XFree(Data);
+    }
+    return Title;
+}
+
+std::vector<Window> Children(Display* D, Window W) {
+    Window Root = 0, Parent = 0;
+    Window* List = nullptr;
+    unsigned Count = 0;
+    std::vector<Window> Result;
+    if (XQueryTree(D, W, &Root, &Parent, &List, &Count) && List != nullptr) {
+        Result.assign(List, List + Count);
+        XFree(List);
+    }
+    return Result;
+}
+
+bool Viewable(Display* D, Window W) {
+    XWindowAttributes A{};
+    return XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable;
+}
+
+std::vector<std::string> ProcessEnvironment() {
+    std::vector<std::string> Result;
+    for (char** E = environ; *E != nullptr; ++E) {
+        Result.emplace_back(*E);
+    }
+    return Result;
+}
+
+// X errors about windows that vanished while being looked at are expected here.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+} // namespace
+
+// ---- TChild
+
+TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
+               bool Quiet) {
+    std::vector<char*> A, E;
+    for (const std::string& S : Argv) {
+        A.push_back(const_cast<char*>(S.c_str()));
+    }
+    A.push_back(nullptr);
+    for (const std::string& S : Environment) {
+        E.push_back(const_cast<char*>(S.c_str()));
+    }
+    E.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    if (Quiet) {
+        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t Pid = -1;
+    const int Error = posix_spawnp(&Pid, A[0], &Actions, nullptr, A.data(), E.data());
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Error != 0) {
+        throw std::runtime_error("cannot start " + Argv[0]);
+    }
+    FPid = Pid;
+}
+
+TChild::~TChild() {
+    Terminate();
+}
+
+std::optional<int> TChild::Wait(std::chrono::milliseconds Timeout) {
+    if (FExit || FPid < 0) {
+        return FExit;
+    }
+    return PollFor(Timeout, [this]() -> std::optional<int> {
+        int WaitStatus = 0;
+        if (waitpid(FPid, &WaitStatus, WNOHANG) == FPid) {
+            FExit = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+        }
+        return FExit;
+    });
+}
+
+void TChild::Terminate() {
+    if (FPid < 0 || FExit) {
+        return;
+    }
+    kill(FPid, SIGTERM);
+    if (!Wait(3s)) {
+        kill(FPid, SIGKILL);
+        Wait(3s);
+    }
+}
+
+// ---- TDesktop
+
+TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(Height) {
+    std::string Template = (fs::temp_directory_path() / "tavelko-e2e-XXXXXX").string();
+    if (mkdtemp(Template.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    FRoot = Template;
+    fs::create_directories(FRoot / "config");
+    fs::create_directories(FRoot / "runtime");
+    chmod((FRoot / "runtime").c_str(), 0700);
+
+    // Xvfb picks a free display and writes its number into the pipe once it accepts connections.
+    int Pipe[2];
+    if (pipe(Pipe) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
+    const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+    FServer.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(Pipe[1]), "-screen", "0",
+                                             Screen, "-nolisten", "tcp", "-noreset"},
+                    ProcessEnvironment(), true);
+    close(Pipe[1]);
+    std::string Number;
+    pollfd P{Pipe[0], POLLIN, 0};
+    char C = 0;
+    while (poll(&P, 1, 10000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
+        Number += C;
+    }
+    close(Pipe[0]);
+    if (Number.empty()) {
+        throw std::runtime_error("Xvfb did not start");
+    }
+    FDisplayName = ":" + Number;
+    FX = XOpenDisplay(FDisplayName.c_str());
+    if (FX == nullptr) {
+        throw std::runtime_error("cannot open " + FDisplayName);
+    }
+    XSetErrorHandler(IgnoreErrors);
+
+    if (Tray) {
+        FTray.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                               "pixel", "--width", "120", "--height", "32", "--transparent",
+                                               "false"},
+                      Environment(), true);
+        const Atom Selection = XInternAtom(X(FX), "_NET_SYSTEM_TRAY_S0", False);
+        if (!PollFor(10s, [&] { return XGetSelectionOwner(X(FX), Selection) != None; })) {
+            throw std::runtime_error("the tray host did not start");
+        }
+    }
+}
+
+TDesktop::~TDesktop() {
+    FTray.reset();
+    if (FX != nullptr) {
+        XCloseDisplay(X(FX));
+    }
+    FServer.reset();
+    std::error_code Ignored;
+    fs::remove_all(FRoot, Ignored);
+}
+
+fs::path TDesktop::ConfigFile() const {
+    return ConfigHome() / "Orvin Project" / "Tavelko" / "Config.xml";
+}
+
+std::vector<std::string> TDesktop::Environment() const {
+    static const char* const Dropped[] = {"DISPLAY=",
+                                          "XDG_CONFIG_HOME=",
+                                          "XDG_RUNTIME_DIR=",
+                                          "XDG_CURRENT_DESKTOP=",
+                                          "DBUS_SESSION_BUS_ADDRESS=",
+                                          "WAYLAND_DISPLAY=",
+                                          "QT_QPA_PLATFORM="};
+    std::vector<std::string> Result;
+    for (const std::string& Entry : ProcessEnvironment()) {
+        bool Drop = false;
+        for (const char* Prefix : Dropped) {
+            Drop = Drop || Entry.starts_with(Prefix);
+        }
+        if (!Drop) {
+            Result.push_back(Entry);
+        }
+    }
+    Result.push_back("DISPLAY=" + FDisplayName);
+    Result.push_back("XDG_CONFIG_HOME=" + (FRoot / "config").string());
+    Result.push_back("XDG_RUNTIME_DIR=" + (FRoot / "runtime").string());
+    Result.push_back("QT_QPA_PLATFORM=xcb");
+    return Result;
+}
+
+TChild TDesktop::Start(const std::string& Program, const std::vector<std::string>& Args) const {
+    std::vector<std::string> Argv{Program};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return TChild(Argv, Environment());
+}
+
+std::string TDesktop::Shell(const std::string& Command) const {
+    const std::string Line = "DISPLAY=" + FDisplayName + " " + Command;
+    std::string Output;
+    if (FILE* Pipe = popen(Line.c_str(), "r")) {
+        char Buffer[4096];
+        std::size_t N = 0;
+        while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) {
+            Output.append(Buffer, N);
+        }
+        pclose(Pipe);
+    }
+    return Output;
+}
+
+std::optional<TWindowId> TDesktop::WaitForWindow(const std::string& Title,
+                                                 std::chrono::milliseconds Timeout) {
+    Display* D = X(FX);
+    return PollFor(Timeout, [&]() -> std::optional<TWindowId> {
+        XSync(D, False);
+        for (Window W : Children(D, DefaultRootWindow(D))) {
+            if (Viewable(D, W) && WindowTitle(D, W) == Title) {
+                return W;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+bool TDesktop::WaitForNoWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
+    Display* D = X(FX);
+    return PollFor(Timeout, [&] {
+        XSync(D, False);
+        for (Window W : Children(D, DefaultRootWindow(D))) {
+            if (Viewable(D, W) && WindowTitle(D, W) == Title) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool TDesktop::IsMapped(TWindowId Id) {
+    XSync(X(FX), False);
+    return Viewable(X(FX), Id);
+}
+
+std::optional<TWindowId> TDesktop::WaitForTrayIcon(const std::string& Class,
+                                                   std::chrono::milliseconds Timeout) {
+    Display* D = X(FX);
+    const Window Root = DefaultRootWindow(D);
+    return PollFor(Timeout, [&]() -> std::optional<TWindowId> {
+        XSync(D, False);
+        std::vector<Window> Pending;
+        for (Window Top : Children(D, Root)) {
+            for (Window W : Children(D, Top)) {
+                Pending.push_back(W);
+            }
+        }
+        while (!Pending.empty()) {
+            const Window W = Pending.back();
+            Pending.pop_back();
+            XClassHint Hint{};
+            if (XGetClassHint(D, W, &Hint)) {
+                const bool Match = Hint.res_class != nullptr && Class == Hint.res_class;
+                XFree(Hint.res_name);
+                XFree(Hint.res_class);
+                if (Match && Viewable(D, W)) {
+                    return W;
+                }
+            }
+            for (Window Child : Children(D, W)) {
+                Pending.push_back(Child);
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+TRect TDesktop::Geometry(TWindowId Id) {
+    Display* D = X(FX);
+    XWindowAttributes A{};
+    XGetWindowAttributes(D, Id, &A);
+    int X0 = 0, Y0 = 0;
+    ::Window Child = 0;
+    XTranslateCoordinates(D, Id, DefaultRootWindow(D), 0, 0, &X0, &Y0, &Child);
+    return {X0, Y0, A.width, A.height};
+}
+
+void TDesktop::Click(int X0, int Y0, int Button, int Count) {
+    Shell("xdotool mousemove " + std::to_string(X0) + " " + std::to_string(Y0) + " click --repeat " +
+          std::to_string(Count) + " --delay 60 " + std::to_string(Button));
+}
+
+void TDesktop::Key(TWindowId Id, const std::string& Keys) {
+    Shell("xdotool windowfocus --sync " + std::to_string(Id) + " key --delay 40 " + Keys);
+}
+
+void TDesktop::RequestClose(TWindowId Id) {
+    Display* D = X(FX);
+    XEvent E{};
+    E.xclient.type = ClientMessage;
+    E.xclient.window = Id;
+    E.xclient.message_type = XInternAtom(D, "WM_PROTOCOLS", False);
+    E.xclient.format = 32;
+    E.xclient.data.l[0] = static_cast<long>(XInternAtom(D, "WM_DELETE_WINDOW", False));
+    E.xclient.data.l[1] = CurrentTime;
+    XSendEvent(D, Id, False, NoEventMask, &E);
+    XFlush(D);
+}
+
+std::string TDesktop::PointerAcceleration() const {
+    const std::string Q = Shell("xset q");
+    const auto At = Q.find("acceleration:");
+    if (At == std::string::npos) {
+        return {};
+    }
+    const auto Start = Q.find_first_not_of(' ', At + 13);
+    return Q.substr(Start, Q.find_first_of(" \n", Start) - Start);
+}
+
+void TDesktop::Screenshot(const fs::path& File) const {
+    fs::create_directories(File.parent_path());
+    Shell("import -window root '" + File.string() + "'");
+}
+
+fs::path ScreenshotFolder() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+}
+
+} // namespace e2e

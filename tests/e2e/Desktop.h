@@ -1,0 +1,99 @@
+#pragma once
+// A private virtual desktop for driving the real program: an Xvfb server, a tray host, private XDG
+// folders, child processes, window lookup and synthetic input.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using TWindowId = unsigned long;
+
+// A started process; terminated and reaped when dropped while still running.
+class TChild {
+public:
+    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away.
+    TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
+           bool Quiet = false);
+    ~TChild();
+    TChild(TChild&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
+    TChild& operator=(TChild&&) = delete;
+
+    int Pid() const { return FPid; }
+    // The exit code once the process ended within Timeout; none while it runs. A death by signal counts
+    // as 128 + the signal number.
+    std::optional<int> Wait(std::chrono::milliseconds Timeout);
+    bool Running() { return !Wait(0ms).has_value(); }
+    void Terminate();
+
+private:
+    int FPid = -1;
+    std::optional<int> FExit;
+};
+
+struct TRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class TDesktop {
+public:
+    // Starts Xvfb on a free display of Width x Height and, with Tray, a tray host along the top edge.
+    explicit TDesktop(bool Tray = true, int Width = 1280, int Height = 1024);
+    ~TDesktop();
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
+
+    const std::string& DisplayName() const { return FDisplayName; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // The private XDG_CONFIG_HOME and the program's Config.xml below it.
+    std::filesystem::path ConfigHome() const { return FRoot / "config"; }
+    std::filesystem::path ConfigFile() const;
+    // The environment for programs on this desktop: the process's own, with DISPLAY and the private XDG
+    // folders, and with no desktop session or session bus to reach.
+    std::vector<std::string> Environment() const;
+
+    TChild Start(const std::string& Program, const std::vector<std::string>& Args = {}) const;
+    // Runs a shell command on this desktop and returns its standard output.
+    std::string Shell(const std::string& Command) const;
+
+    // The first mapped top-level window whose title is Title, waiting up to Timeout.
+    std::optional<TWindowId> WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout = 10s);
+    // Whether no top-level window titled Title is mapped, waiting up to Timeout for that.
+    bool WaitForNoWindow(const std::string& Title, std::chrono::milliseconds Timeout = 5s);
+    bool IsMapped(TWindowId Id);
+    // The mapped icon that the tray host embeds for a program of class Class.
+    std::optional<TWindowId> WaitForTrayIcon(const std::string& Class,
+                                             std::chrono::milliseconds Timeout = 10s);
+    // Position on the screen and size of a window.
+    TRect Geometry(TWindowId Id);
+
+    // Synthetic input through the XTEST extension.
+    void Click(int X, int Y, int Button = 1, int Count = 1);
+    void Key(TWindowId Id, const std::string& Keys);
+    // Asks a window to close as a window manager's close box or Alt+F4 does (WM_DELETE_WINDOW).
+    void RequestClose(TWindowId Id);
+
+    // The X core pointer acceleration as "numerator/denominator".
+    std::string PointerAcceleration() const;
+    void Screenshot(const std::filesystem::path& File) const;
+
+private:
+    void* FX = nullptr; // the Xlib connection
+    std::filesystem::path FRoot;
+    std::string FDisplayName;
+    int FWidth;
+    int FHeight;
+    std::optional<TChild> FServer;
+    std::optional<TChild> FTray;
+};
+
+// Where screenshots of a test run go: build/e2e-screenshots next to the test program.
+std::filesystem::path ScreenshotFolder();
+
+} // namespace e2e
