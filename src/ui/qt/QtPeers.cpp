@@ -95,6 +95,22 @@ void TQtFormPeer::Place() {
     FWindow->move(Frame.topLeft());
 }
 
+void TQtFormPeer::FocusFirst() {
+    if (FWindow->focusWidget() != nullptr || FFocusChain.empty()) {
+        return;
+    }
+    // As in a dialog, the first control has the focus; in a radio group that is the selected item.
+    QWidget* First = FFocusChain.front();
+    if (auto* Radio = qobject_cast<QRadioButton*>(First)) {
+        for (QRadioButton* Sibling : Radio->parentWidget()->findChildren<QRadioButton*>()) {
+            if (Sibling->isChecked()) {
+                First = Sibling;
+            }
+        }
+    }
+    First->setFocus(Qt::TabFocusReason);
+}
+
 void TQtFormPeer::Changed(TChange What) {
     switch (What) {
     case TChange::Caption:
@@ -109,6 +125,7 @@ void TQtFormPeer::Changed(TChange What) {
     case TChange::Visible:
         if (FForm.Visible()) {
             Place();
+            FocusFirst();
             FWindow->show();
             FWindow->raise();
             FWindow->activateWindow();
@@ -332,15 +349,16 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
     std::stable_sort(Controls.begin(), Controls.end(), [](const TPlaced& A, const TPlaced& B) {
         return A.Control->TabOrder() < B.Control->TabOrder();
     });
-    QWidget* Previous = nullptr;
+    std::vector<QWidget*> Chain;
     for (const TPlaced& P : Controls) {
         for (QWidget* Next : P.Focus) {
-            if (Previous != nullptr) {
-                QWidget::setTabOrder(Previous, Next);
+            if (!Chain.empty()) {
+                QWidget::setTabOrder(Chain.back(), Next);
             }
-            Previous = Next;
+            Chain.push_back(Next);
         }
     }
+    FormPeer->SetFocusChain(std::move(Chain));
     Window.setWindowIcon(QIcon(QStringLiteral(":/icons/tavelko-48.png")));
     Form.SetPeer(std::move(FormPeer));
 }

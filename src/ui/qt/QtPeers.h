@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QGroupBox;
@@ -42,11 +43,15 @@ public:
     ~TQtFormPeer() override;
     void Changed(TChange What) override;
     TQtWindow& Window() { return *FWindow; }
+    // The widgets that take the keyboard focus, in Tab order.
+    void SetFocusChain(std::vector<QWidget*> Chain) { FFocusChain = std::move(Chain); }
 
 private:
     void Place();
+    void FocusFirst();
     TForm& FForm;
     std::unique_ptr<TQtWindow> FWindow;
+    std::vector<QWidget*> FFocusChain;
     bool FPlaced = false;
 };
 
