@@ -70,7 +70,7 @@ TXMLIniFile::TXMLIniFile(const rtl::String& FileName, std::shared_ptr<xml::IFile
     }
     FRootNode = FXML->DocumentElement();
     FCurrentNode = FRootNode;
-    FCurrentLocationPath = u"/";
+    FCurrentLocationPath.assign(1, u'/'); // not = u"/": GCC 12 warns wrongly on that at -O2
 }
 
 TXMLIniFile::~TXMLIniFile() {

@@ -8,6 +8,7 @@
 #include "xml/XMLParser.h"
 #include "xml/XMLWriter.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -27,6 +28,40 @@ using TNodeRef = std::shared_ptr<TXMLNode>;
 
 [[noreturn]] void BadIndex(int Index) {
     throw rtl::EListError(u"リストのインデックスが範囲を超えています (" + rtl::IntToStr(Index) + u")");
+}
+
+class TNullBuilder final : public IXMLBuilder {
+public:
+    void StartElement(const rtl::String&, const rtl::String&, std::vector<TXMLAttribute>) override {}
+    void EndElement() override {}
+    void Text(rtl::StringView) override {}
+    void CData(const rtl::String&) override {}
+    void Comment(const rtl::String&) override {}
+    void ProcessingInstruction(const rtl::String&, const rtl::String&) override {}
+    void DocumentType(const rtl::String&, const rtl::String&, const rtl::String&,
+                      const rtl::String&) override {}
+};
+
+// A qualified name that this platform's parser reads back. Parsers differ on the letters outside ASCII
+// (editions of XML disagree there), so names with such letters are put to the parser itself.
+bool IsLoadableName(const rtl::String& QName) {
+    if (!IsQName(QName)) {
+        return false;
+    }
+    if (std::all_of(QName.begin(), QName.end(), [](char16_t C) { return C < 0x80; })) {
+        return true;
+    }
+    const auto Parses = [](rtl::StringView Part) {
+        TNullBuilder Null;
+        try {
+            ParseXML("<" + rtl::StringToUtf8(Part) + "/>", Null);
+            return true;
+        } catch (const rtl::EDOMParseError&) {
+            return false;
+        }
+    };
+    const rtl::StringView Prefix = PrefixOf(QName);
+    return (Prefix.empty() || Parses(Prefix)) && Parses(LocalNameOf(QName));
 }
 
 class TXMLNodeList final : public IXMLNodeList {
@@ -516,7 +551,7 @@ void TXMLNode::SetAttribute(const rtl::String& Name, const rtl::String& Value) {
     if (FType != TNodeType::ntElement) {
         throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には属性を設定できません");
     }
-    if (!IsQName(Name)) {
+    if (!IsLoadableName(Name)) {
         throw rtl::EXMLDocError(u"\"" + Name + u"\" は正しい属性名ではありません");
     }
     bool Found = false;
@@ -563,7 +598,7 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
     if (FType != TNodeType::ntElement) {
         throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には子要素を追加できません");
     }
-    if (!IsQName(TagName)) {
+    if (!IsLoadableName(TagName)) {
         throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
     }
     if (Index < -1 || Index > FChildNodes.Count()) {
@@ -655,7 +690,7 @@ IXMLNodePtr TXMLDocument::AddChild(const rtl::String& TagName) {
     if (DocumentElement()) {
         throw rtl::EXMLDocError(u"ドキュメントの要素は既にあります");
     }
-    if (!IsQName(TagName)) {
+    if (!IsLoadableName(TagName)) {
         throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
     }
     rtl::String Uri;

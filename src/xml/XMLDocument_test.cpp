@@ -187,6 +187,23 @@ TEST(XMLDocument, InvalidElementNamesAreRefusedAndChangeNothing) {
     EXPECT_NO_THROW(Root->AddChild(u"xml:lang-ok"));
 }
 
+TEST(XMLDocument, AcceptedNamesAlwaysLoadAgain) {
+    // Editions of XML disagree on letters outside ASCII; whatever the facility accepts, its parser reads.
+    const rtl::String Names[] = {u"\uFFFD",  u"\u0E01",   u"a\u0E33",    u"\u00B7a", u"a\u00B7", u"\u3000",
+                                 u"\u30FCx", u"x:\uFFFD", u"\U00010000", u"\u2070",  u"設定"};
+    for (const auto& Name : Names) {
+        SCOPED_TRACE(rtl::StringToUtf8(Name));
+        auto Doc = Parse("<root xmlns:x='urn:x'/>");
+        try {
+            Doc->DocumentElement()->AddChild(Name);
+            Doc->DocumentElement()->SetAttribute(Name, u"v");
+        } catch (const rtl::EXMLDocError&) {
+            continue;
+        }
+        EXPECT_NO_THROW(Parse(Doc->SaveToBytes()));
+    }
+}
+
 TEST(XMLDocument, TextGetterAndSetterRule) {
     const struct {
         const char* Source;

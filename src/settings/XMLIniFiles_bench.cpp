@@ -1,0 +1,151 @@
+// The cost of N integer values in one section: writing them and saving, loading the file, loading and
+// reading them all, against a bare expat pass over the same file. The last lines give the growth from
+// 10,000 to 100,000 values (linear is 10) and loading through the store over the bare pass.
+
+#include "settings/XMLIniFiles.h"
+#include "xml/FileSystem.h"
+#include "xml/expat/ExpatPass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Dir = fs::temp_directory_path() / ("tavelko-bench-" + std::to_string(::getpid()));
+
+rtl::String FileFor(std::int64_t N) {
+    return rtl::Utf8ToString((Dir / ("Config-" + std::to_string(N) + ".xml")).string());
+}
+
+std::vector<rtl::String> Names(std::int64_t N) {
+    std::vector<rtl::String> Out;
+    for (std::int64_t I = 0; I < N; ++I) {
+        Out.push_back(u"Value" + rtl::IntToStr(I));
+    }
+    return Out;
+}
+
+void Write(settings::TXMLIniFile& Ini, const rtl::String& Name, std::int32_t Value) {
+#ifdef TAVELKO_TYPED_VALUES
+    Ini.WriteInteger(Name, Value);
+#else
+    xml::IXMLNodePtr E = Ini.CurrentNode()->ChildNodes().FindNode(Name);
+    if (!E) {
+        E = Ini.CurrentNode()->AddChild(Name);
+    }
+    E->SetText(rtl::IntToStr(Value));
+    E->SetAttribute(u"Type", 9);
+#endif
+}
+
+std::int64_t Read(settings::TXMLIniFile& Ini, const rtl::String& Name) {
+#ifdef TAVELKO_TYPED_VALUES
+    return Ini.ReadInteger(Name, 0);
+#else
+    const xml::IXMLNodePtr E = Ini.CurrentNode()->ChildNodes().FindNode(Name);
+    return E ? static_cast<std::int64_t>(E->Text().size()) : 0;
+#endif
+}
+
+void WriteAndSave(benchmark::State& State) {
+    const auto Keys = Names(State.range(0));
+    const rtl::String File = FileFor(State.range(0));
+    for (auto _ : State) {
+        State.PauseTiming();
+        fs::remove(rtl::StringToUtf8(File));
+        State.ResumeTiming();
+        settings::TXMLIniFile Ini(File);
+        Ini.OpenNode(u"/Section", true);
+        for (std::size_t I = 0; I < Keys.size(); ++I) {
+            Write(Ini, Keys[I], static_cast<std::int32_t>(I));
+        }
+        Ini.UpdateFile();
+    }
+}
+
+void Load(benchmark::State& State) {
+    const rtl::String File = FileFor(State.range(0));
+    for (auto _ : State) {
+        settings::TXMLIniFile Ini(File);
+        benchmark::DoNotOptimize(Ini.RootNode());
+    }
+}
+
+void LoadAndRead(benchmark::State& State) {
+    const auto Keys = Names(State.range(0));
+    const rtl::String File = FileFor(State.range(0));
+    for (auto _ : State) {
+        settings::TXMLIniFile Ini(File);
+        Ini.OpenNode(u"/Section", false);
+        std::int64_t Sum = 0;
+        for (const auto& K : Keys) {
+            Sum += Read(Ini, K);
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void ExpatPass(benchmark::State& State) {
+    const auto Files = xml::NewFileSystem();
+    const rtl::String File = FileFor(State.range(0));
+    for (auto _ : State) {
+        const std::string Bytes = Files->ReadFile(File);
+        if (!xml::BareExpatPass(Bytes)) {
+            State.SkipWithError("the file does not parse");
+        }
+    }
+}
+
+// The benchmarks in this order: each size's file is written before it is loaded.
+BENCHMARK(WriteAndSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Keeps the real time per iteration of every run, in seconds, to print the ratios at the end.
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const auto& R : Runs) {
+            FTimes[R.benchmark_name()] = R.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    double Time(const std::string& Name) const {
+        const auto It = FTimes.find(Name);
+        return It == FTimes.end() ? 0 : It->second;
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::create_directories(Dir);
+    benchmark::Initialize(&argc, argv);
+    TCollector Report;
+    benchmark::RunSpecifiedBenchmarks(&Report);
+    benchmark::Shutdown();
+    fs::remove_all(Dir);
+
+    const auto Ratio = [&](const char* A, const char* B) {
+        const double D = Report.Time(B);
+        return D > 0 ? Report.Time(A) / D : 0.0;
+    };
+    std::printf("write and save, 100000 over 10000 values: %.2f (target at most 15)\n",
+                Ratio("WriteAndSave/100000", "WriteAndSave/10000"));
+    std::printf("load and read, 100000 over 10000 values: %.2f (target at most 15)\n",
+                Ratio("LoadAndRead/100000", "LoadAndRead/10000"));
+    std::printf("load through the store over a bare expat pass, 100000 values: %.2f (target at most 3)\n",
+                Ratio("Load/100000", "ExpatPass/100000"));
+    return 0;
+}
