@@ -9,7 +9,7 @@
 
 namespace ui {
 
-std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char** argv) {
+std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char**& argv) {
     return std::make_unique<qt::TQtBackend>(argc, argv);
 }
 

@@ -25,15 +25,20 @@
 
 namespace ui::qt {
 
+// Sizes are given so that nothing is decoded before an image is drawn; that keeps the image readers out of
+// the start-up.
 QIcon ImageResource(const rtl::String& Name) {
+    QIcon Icon;
     if (Name == u"MAINICON") {
-        QIcon Icon;
-        for (const char* Size : {"16", "32", "48", "256"}) {
-            Icon.addFile(QStringLiteral(":/icons/tavelko-%1.png").arg(QLatin1String(Size)));
+        for (int Size : {16, 32, 48, 256}) {
+            Icon.addFile(QStringLiteral(":/icons/tavelko-%1.png").arg(Size), QSize(Size, Size));
         }
-        return Icon;
+    } else if (Name == u"WINDOWICON") {
+        Icon.addFile(QStringLiteral(":/icons/tavelko-48.png"), QSize(48, 48));
+    } else {
+        Icon.addFile(QStringLiteral(":/icons/%1.png").arg(ToQString(Name)), QSize(32, 32));
     }
-    return QIcon(QStringLiteral(":/icons/%1.png").arg(ToQString(Name)));
+    return Icon;
 }
 
 // ---- the window
@@ -247,7 +252,16 @@ void TQtRadioGroupPeer::Changed(TChange What) {
 // ---- tray icon
 
 TQtTrayIconPeer::TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon)
-    : FTray(Tray), FMainIcon(std::move(MainIcon)), FIcon(std::make_unique<QSystemTrayIcon>()) {
+    : FTray(Tray), FMainIcon(std::move(MainIcon)) {
+    Changed(TChange::Visible);
+}
+
+TQtTrayIconPeer::~TQtTrayIconPeer() = default;
+
+void TQtTrayIconPeer::Create() {
+    // Made on first showing only: looking for a notification area costs start-up time and memory (the
+    // session bus among others) that a program started with its window does not need.
+    FIcon = std::make_unique<QSystemTrayIcon>();
     QObject::connect(FIcon.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason Reason) {
                          const QPoint At = QCursor::pos();
@@ -273,35 +287,44 @@ TQtTrayIconPeer::TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon)
                              break;
                          }
                      });
-    Changed(TChange::Image);
-    Changed(TChange::Hint);
-    Changed(TChange::Visible);
+    ShowImage();
+    ShowHint();
 }
 
-TQtTrayIconPeer::~TQtTrayIconPeer() = default;
+void TQtTrayIconPeer::ShowImage() {
+    const int Shown = FTray.ShownImage();
+    if (Shown == TTrayIcon::kMainIcon) {
+        FIcon->setIcon(FMainIcon);
+    } else if (FTray.Icons() != nullptr && Shown >= 0 && Shown < FTray.Icons()->Count()) {
+        FIcon->setIcon(ImageResource(FTray.Icons()->Images()[static_cast<std::size_t>(Shown)]));
+    }
+}
+
+void TQtTrayIconPeer::ShowHint() {
+    // Until a hint is set the tip is the application's title.
+    const TForm* Form = FTray.OwnerForm();
+    const rtl::String& Tip =
+        FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
+    FIcon->setToolTip(ToQString(Tip));
+}
 
 void TQtTrayIconPeer::Changed(TChange What) {
+    if (!FIcon) {
+        if (What != TChange::Visible || !FTray.Visible()) {
+            return; // the state is picked up when the icon is made
+        }
+        Create();
+    }
     switch (What) {
     case TChange::Visible:
         FIcon->setVisible(FTray.Visible());
         break;
-    case TChange::Image: {
-        const int Shown = FTray.ShownImage();
-        if (Shown == TTrayIcon::kMainIcon) {
-            FIcon->setIcon(FMainIcon);
-        } else if (FTray.Icons() != nullptr && Shown >= 0 && Shown < FTray.Icons()->Count()) {
-            FIcon->setIcon(ImageResource(FTray.Icons()->Images()[static_cast<std::size_t>(Shown)]));
-        }
+    case TChange::Image:
+        ShowImage();
         break;
-    }
-    case TChange::Hint: {
-        // Until a hint is set the tip is the application's title.
-        const TForm* Form = FTray.OwnerForm();
-        const rtl::String& Tip =
-            FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
-        FIcon->setToolTip(ToQString(Tip));
+    case TChange::Hint:
+        ShowHint();
         break;
-    }
     default:
         break;
     }
@@ -359,7 +382,7 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
         }
     }
     FormPeer->SetFocusChain(std::move(Chain));
-    Window.setWindowIcon(QIcon(QStringLiteral(":/icons/tavelko-48.png")));
+    Window.setWindowIcon(ImageResource(u"WINDOWICON"));
     Form.SetPeer(std::move(FormPeer));
 }
 

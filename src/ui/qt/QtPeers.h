@@ -85,6 +85,9 @@ public:
     void Changed(TChange What) override;
 
 private:
+    void Create();
+    void ShowImage();
+    void ShowHint();
     TTrayIcon& FTray;
     QIcon FMainIcon;
     std::unique_ptr<QSystemTrayIcon> FIcon;
