@@ -151,6 +151,27 @@ TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
     EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"), std::string::npos);
 }
 
+TEST_F(TavelkoTest, AnyFirstArgumentButExactlySlashTShowsTheWindow) {
+    const std::vector<std::string> Cases[] = {{"/t"}, {"-T"}, {"/Tray"}, {"/T "}, {"x", "/T"}};
+    for (const auto& Args : Cases) {
+        SCOPED_TRACE(Args.front() + (Args.size() > 1 ? " " + Args[1] : ""));
+        std::optional<TChild> App;
+        const TWindowId Window = StartWindow(App, Args);
+        ASSERT_NE(Window, 0U);
+        EXPECT_FALSE(Desk.WaitForTrayIcon("tavelko", 200ms));
+        Desk.RequestClose(Window);
+        EXPECT_EQ(App->Wait(10s), 0);
+    }
+}
+
+TEST_F(TavelkoTest, WithoutADataFolderTheProgramEndsSilently) {
+    WriteFile(Desk.ConfigHome() / "Orvin Project", "a file where the folder belongs");
+    TChild App = Desk.Start(kProgram);
+    EXPECT_EQ(App.Wait(10s), 0);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+}
+
 TEST_F(TavelkoTest, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
     std::optional<TChild> First;
     const TWindowId Window = StartWindow(First);
