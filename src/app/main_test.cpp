@@ -290,7 +290,8 @@ TEST_F(MainFormTest, AnUnreadablePresetIsShownAndLeavesTheCaptionsAndHint) {
         ui::TApplication Local(u"Tavelko");
         Local.SetErrorBox(&Box);
         TFakeMouseSpeed Fake(11, Local.Screen());
-        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, u"");
+        Local.Screen().SetMenuFont({u"Menu Sans", 9});
+        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, u"/T");
         ASSERT_EQ(Box.Messages.size(), 1U);
         if (!C.Message.empty()) {
             EXPECT_EQ(Box.Messages[0], C.Message);
@@ -298,7 +299,10 @@ TEST_F(MainFormTest, AnUnreadablePresetIsShownAndLeavesTheCaptionsAndHint) {
         EXPECT_EQ(Form.TBSet1.Caption(), u"設定１");
         EXPECT_EQ(Form.TBSet2.Caption(), u"設定２");
         EXPECT_EQ(Form.TrayIcon.Hint(), u"");
-        EXPECT_EQ(Form.RGSPEED.ItemIndex(), 10) << "the steps before the load ran";
+        // The steps before the load ran, the ones after it did not.
+        EXPECT_TRUE(Form.TrayIcon.Visible());
+        EXPECT_EQ(Form.Font(), (ui::TFont{u"Menu Sans", 10}));
+        EXPECT_EQ(Form.RGSPEED.ItemIndex(), 10);
         // The presets in force are seen on the tray icon.
         Form.TrayIcon.DblClick();
         EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(C.Written1));

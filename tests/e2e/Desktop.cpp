@@ -253,7 +253,7 @@ TChild TDesktop::Start(const std::string& Program, const std::vector<std::string
 }
 
 std::string TDesktop::Shell(const std::string& Command) const {
-    const std::string Line = "DISPLAY=" + FDisplayName + " " + Command;
+    const std::string Line = "export DISPLAY=" + FDisplayName + "; " + Command;
     std::string Output;
     if (FILE* Pipe = popen(Line.c_str(), "r")) {
         char Buffer[4096];

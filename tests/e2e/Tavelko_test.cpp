@@ -107,6 +107,18 @@ TEST_F(TavelkoTest, TheWindowOpensCentredWithTheSystemSpeedSelected) {
     EXPECT_EQ(Desk.PointerAcceleration(), "7/4") << "opening the window applies nothing";
 }
 
+TEST_F(TavelkoTest, TheWindowScalesWithTheDisplay) {
+    Desk.Shell("echo 'Xft.dpi: 144' | xrdb -merge");
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    const TRect R = Desk.Geometry(Window);
+    EXPECT_EQ(R.Width, 789);
+    EXPECT_EQ(R.Height, 639);
+    EXPECT_NEAR(R.X, (Desk.Width() - 789) / 2, 1);
+    std::printf("screenshot: %s\n", Shot("window-144dpi").c_str());
+}
+
 TEST_F(TavelkoTest, ApplyChangesThePointerSpeedByMouseAndKeyboard) {
     std::optional<TChild> App;
     const TWindowId Window = StartWindow(App);
