@@ -103,28 +103,40 @@ void ExpatPass(benchmark::State& State) {
     }
 }
 
-// The benchmarks in this order: each size's file is written before it is loaded.
-BENCHMARK(WriteAndSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExpatPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The benchmarks in this order: each size's file is written before it is loaded. The machine may be shared,
+// so each runs three times and the medians count.
+#define TAVELKO_SIZES(B)                                                                                     \
+    BENCHMARK(B)                                                                                             \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(100000)                                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Repetitions(3)                                                                                     \
+        ->DisplayAggregatesOnly(true)
+TAVELKO_SIZES(WriteAndSave);
+TAVELKO_SIZES(Load);
+TAVELKO_SIZES(LoadAndRead);
+TAVELKO_SIZES(ExpatPass);
 
-// Keeps the real time per iteration of every run, in seconds, to print the ratios at the end.
+// Keeps the median real and CPU time of every benchmark to print the ratios at the end.
 class TCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const auto& R : Runs) {
-            FTimes[R.benchmark_name()] = R.GetAdjustedRealTime();
+            if (R.aggregate_name == "median") {
+                FTimes[R.run_name.function_name + "/" + R.run_name.args] = {R.GetAdjustedRealTime(),
+                                                                            R.GetAdjustedCPUTime()};
+            }
         }
         ConsoleReporter::ReportRuns(Runs);
     }
-    double Time(const std::string& Name) const {
+    std::pair<double, double> Time(const std::string& Name) const {
         const auto It = FTimes.find(Name);
-        return It == FTimes.end() ? 0 : It->second;
+        return It == FTimes.end() ? std::pair(0.0, 0.0) : It->second;
     }
 
 private:
-    std::map<std::string, double> FTimes;
+    std::map<std::string, std::pair<double, double>> FTimes;
 };
 
 } // namespace
@@ -137,15 +149,18 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     fs::remove_all(Dir);
 
-    const auto Ratio = [&](const char* A, const char* B) {
-        const double D = Report.Time(B);
-        return D > 0 ? Report.Time(A) / D : 0.0;
+    // Real time counts the disk, CPU time is steadier when others share the machine: both are shown.
+    const auto Ratio = [&](const char* Label, const char* A, const char* B, const char* Target) {
+        const auto [RealA, CpuA] = Report.Time(A);
+        const auto [RealB, CpuB] = Report.Time(B);
+        std::printf("%s: %.2f real, %.2f CPU (target at most %s)\n", Label, RealB > 0 ? RealA / RealB : 0.0,
+                    CpuB > 0 ? CpuA / CpuB : 0.0, Target);
     };
-    std::printf("write and save, 100000 over 10000 values: %.2f (target at most 15)\n",
-                Ratio("WriteAndSave/100000", "WriteAndSave/10000"));
-    std::printf("load and read, 100000 over 10000 values: %.2f (target at most 15)\n",
-                Ratio("LoadAndRead/100000", "LoadAndRead/10000"));
-    std::printf("load through the store over a bare expat pass, 100000 values: %.2f (target at most 3)\n",
-                Ratio("Load/100000", "ExpatPass/100000"));
+    Ratio("bare expat pass, 100000 over 10000 values (the machine's own growth)", "ExpatPass/100000",
+          "ExpatPass/10000", "-");
+    Ratio("write and save, 100000 over 10000 values", "WriteAndSave/100000", "WriteAndSave/10000", "15");
+    Ratio("load and read, 100000 over 10000 values", "LoadAndRead/100000", "LoadAndRead/10000", "15");
+    Ratio("load through the store over a bare expat pass, 100000 values", "Load/100000", "ExpatPass/100000",
+          "3");
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "xml/XMLWriter.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 namespace xml {
@@ -85,14 +84,34 @@ public:
     std::vector<TNodeRef> FItems;
 
 private:
-    // Lists of short children are scanned; longer ones get an index of their elements by local name, kept
-    // in document order and valid under insertion and removal, so N lookups stay near O(N).
+    // Lists of short children are scanned; longer ones get an index of their elements by local name, so N
+    // lookups stay near O(N). Each name has one slot of an open-addressing table (linear probing, removal by
+    // shifting back, no allocation per entry) naming the first and last element of that name; the others
+    // follow through FNextSameName in document order. Appending and removing keep the index; an insertion
+    // elsewhere drops it, to be built again when needed.
     static constexpr std::size_t IndexThreshold = 16;
-    using TNameIndex = std::unordered_map<rtl::String, std::vector<TXMLNode*>>;
+    class TNameIndex {
+    public:
+        explicit TNameIndex(std::size_t Expected) { Resize(Expected); }
+        // The slot of Local, or none.
+        struct TSlot {
+            std::size_t Hash = 0;
+            TXMLNode* First = nullptr; // none: the slot is free
+            TXMLNode* Last = nullptr;
+        };
+        TSlot* Find(rtl::StringView Local);
+        void Append(TXMLNode& Node);
+        void Remove(TXMLNode& Node);
+
+    private:
+        std::size_t Probe(rtl::StringView Local, std::size_t Hash) const;
+        void Resize(std::size_t Count);
+
+        std::vector<TSlot> FSlots;
+        std::size_t FCount = 0;
+    };
 
     bool Matches(const TXMLNode& Child, const rtl::String& Name, const rtl::String& ParentUri) const;
-    void IndexInsert(std::size_t Position);
-    void IndexRemove(const TXMLNode& Node);
 
     TXMLNode& FOwner;
     mutable std::unique_ptr<TNameIndex> FIndex;
@@ -115,8 +134,8 @@ public:
     rtl::String NamespaceURI() const override { return FNamespaceURI; }
     rtl::String NodeValue() const override { return FValue; }
     void SetNodeValue(const rtl::String& Value) override;
-    rtl::String PublicId() const override { return FPublicId; }
-    rtl::String SystemId() const override { return FSystemId; }
+    rtl::String PublicId() const override { return FDocType ? FDocType->PublicId : rtl::String(); }
+    rtl::String SystemId() const override { return FDocType ? FDocType->SystemId : rtl::String(); }
     rtl::String Text() const override;
     void SetText(const rtl::String& Value) override;
     const std::vector<TXMLAttribute>& Attributes() const override { return FAttributes; }
@@ -178,10 +197,14 @@ public:
     rtl::String FName; // qualified name, PI target or doctype name
     rtl::String FValue;
     rtl::String FNamespaceURI;
-    rtl::String FPublicId, FSystemId;
+    struct TDocTypeIds {
+        rtl::String PublicId, SystemId;
+    };
+    std::unique_ptr<TDocTypeIds> FDocType; // document type nodes only
     std::vector<TXMLAttribute> FAttributes;
     TXMLNodeList FChildNodes{*this};
     TXMLNode* FParent = nullptr;       // cleared when the parent lets go of this node
+    TXMLNode* FNextSameName = nullptr; // see TXMLNodeList's index
     TXMLDocument* FDocument = nullptr; // set on the document node only
 };
 
@@ -300,8 +323,7 @@ public:
     void DocumentType(const rtl::String& Name, const rtl::String& PublicId, const rtl::String& SystemId,
                       const rtl::String& InternalSubset) override {
         TXMLNode* D = Append(TNodeType::ntDocType, Name, InternalSubset);
-        D->FPublicId = PublicId;
-        D->FSystemId = SystemId;
+        D->FDocType = std::make_unique<TXMLNode::TDocTypeIds>(TXMLNode::TDocTypeIds{PublicId, SystemId});
     }
     void Finish() { FlushText(); }
 
@@ -365,18 +387,15 @@ TXMLNode* TXMLNodeList::Find(const rtl::String& Name) const {
         return nullptr;
     }
     if (!FIndex) {
-        FIndex = std::make_unique<TNameIndex>();
+        FIndex = std::make_unique<TNameIndex>(FItems.size());
         for (const auto& C : FItems) {
             if (C->FType == TNodeType::ntElement) {
-                (*FIndex)[rtl::String(LocalNameOf(C->FName))].push_back(C.get());
+                FIndex->Append(*C);
             }
         }
     }
-    const auto It = FIndex->find(rtl::String(LocalNameOf(Name)));
-    if (It == FIndex->end()) {
-        return nullptr;
-    }
-    for (TXMLNode* C : It->second) {
+    const auto* Slot = FIndex->Find(LocalNameOf(Name));
+    for (TXMLNode* C = Slot ? Slot->First : nullptr; C; C = C->FNextSameName) {
         if (Matches(*C, Name, ParentUri)) {
             return C;
         }
@@ -429,52 +448,103 @@ int TXMLNodeList::Insert(int Index, TNodeRef Node) {
     Node->FParent = &FOwner;
     FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(Pos), std::move(Node));
     if (FIndex && FItems[Pos]->FType == TNodeType::ntElement) {
-        IndexInsert(Pos);
+        if (Pos + 1 == FItems.size()) {
+            FIndex->Append(*FItems[Pos]);
+        } else {
+            FIndex.reset();
+        }
     }
     return static_cast<int>(Pos);
 }
 
-void TXMLNodeList::IndexInsert(std::size_t Position) {
-    TXMLNode* Node = FItems[Position].get();
-    auto& Same = (*FIndex)[rtl::String(LocalNameOf(Node->FName))];
-    if (Position + 1 == FItems.size()) {
-        Same.push_back(Node);
-        return;
+std::size_t TXMLNodeList::TNameIndex::Probe(rtl::StringView Local, std::size_t Hash) const {
+    const std::size_t Mask = FSlots.size() - 1;
+    std::size_t I = Hash & Mask;
+    while (FSlots[I].First && !(FSlots[I].Hash == Hash && LocalNameOf(FSlots[I].First->FName) == Local)) {
+        I = (I + 1) & Mask;
     }
-    // In the middle: it goes after the elements of its name that precede it.
-    const rtl::StringView Local = LocalNameOf(Node->FName);
-    std::size_t Before = 0;
-    for (std::size_t I = 0; I < Position; ++I) {
-        const TXMLNode& C = *FItems[I];
-        if (C.FType == TNodeType::ntElement && LocalNameOf(C.FName) == Local) {
-            ++Before;
-        }
-    }
-    Same.insert(Same.begin() + static_cast<std::ptrdiff_t>(Before), Node);
+    return I;
 }
 
-void TXMLNodeList::IndexRemove(const TXMLNode& Node) {
-    const auto It = FIndex->find(rtl::String(LocalNameOf(Node.FName)));
-    if (It == FIndex->end()) {
-        return;
+void TXMLNodeList::TNameIndex::Resize(std::size_t Count) {
+    std::size_t Size = 16;
+    while (Size < Count * 2) {
+        Size *= 2;
     }
-    auto& Same = It->second;
-    for (auto P = Same.begin(); P != Same.end(); ++P) {
-        if (*P == &Node) {
-            Same.erase(P);
-            break;
+    std::vector<TSlot> Old = std::exchange(FSlots, std::vector<TSlot>(Size));
+    for (const TSlot& S : Old) {
+        if (S.First) {
+            FSlots[Probe(LocalNameOf(S.First->FName), S.Hash)] = S;
         }
     }
-    if (Same.empty()) {
-        FIndex->erase(It);
+}
+
+TXMLNodeList::TNameIndex::TSlot* TXMLNodeList::TNameIndex::Find(rtl::StringView Local) {
+    TSlot& S = FSlots[Probe(Local, std::hash<rtl::StringView>{}(Local))];
+    return S.First ? &S : nullptr;
+}
+
+void TXMLNodeList::TNameIndex::Append(TXMLNode& Node) {
+    Node.FNextSameName = nullptr;
+    const rtl::StringView Local = LocalNameOf(Node.FName);
+    const std::size_t Hash = std::hash<rtl::StringView>{}(Local);
+    std::size_t I = Probe(Local, Hash);
+    if (FSlots[I].First) {
+        FSlots[I].Last->FNextSameName = &Node;
+        FSlots[I].Last = &Node;
+        return;
     }
+    if ((FCount + 1) * 2 > FSlots.size()) {
+        Resize(FCount + 1);
+        I = Probe(Local, Hash);
+    }
+    FSlots[I] = {Hash, &Node, &Node};
+    ++FCount;
+}
+
+void TXMLNodeList::TNameIndex::Remove(TXMLNode& Node) {
+    TSlot* Slot = Find(LocalNameOf(Node.FName));
+    if (!Slot) {
+        return;
+    }
+    if (Slot->First != &Node) {
+        TXMLNode* Before = Slot->First;
+        while (Before && Before->FNextSameName != &Node) {
+            Before = Before->FNextSameName;
+        }
+        if (Before) {
+            Before->FNextSameName = Node.FNextSameName;
+            if (Slot->Last == &Node) {
+                Slot->Last = Before;
+            }
+        }
+    } else if (Node.FNextSameName) {
+        Slot->First = Node.FNextSameName;
+    } else {
+        // Free the slot, then move back every later entry of the run that the gap would cut off from its
+        // home slot.
+        const std::size_t Mask = FSlots.size() - 1;
+        std::size_t Gap = static_cast<std::size_t>(Slot - FSlots.data());
+        FSlots[Gap] = {};
+        for (std::size_t J = (Gap + 1) & Mask; FSlots[J].First; J = (J + 1) & Mask) {
+            const std::size_t Home = FSlots[J].Hash & Mask;
+            const bool Reachable = Gap <= J ? (Gap < Home && Home <= J) : (Gap < Home || Home <= J);
+            if (!Reachable) {
+                FSlots[Gap] = FSlots[J];
+                FSlots[J] = {};
+                Gap = J;
+            }
+        }
+        --FCount;
+    }
+    Node.FNextSameName = nullptr;
 }
 
 void TXMLNodeList::Remove(std::size_t Index) {
     TNodeRef Node = std::move(FItems[Index]);
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(Index));
     if (FIndex && Node->FType == TNodeType::ntElement) {
-        IndexRemove(*Node);
+        FIndex->Remove(*Node);
     }
     Node->FParent = nullptr;
 }

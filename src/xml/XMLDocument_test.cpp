@@ -130,19 +130,24 @@ TEST(XMLDocument, NameIndexAgreesWithAScanUnderInsertAndDelete) {
     auto Doc = Parse("<root/>");
     IXMLNodePtr Root = Doc->DocumentElement();
     std::mt19937 Rng(7);
-    const rtl::String Names[] = {u"a", u"b", u"c", u"p:a"};
+    std::vector<rtl::String> Names = {u"p:a"};
+    for (int I = 0; I < 40; ++I) {
+        Names.push_back(rtl::String(1, static_cast<char16_t>(u'a' + I % 26)) + rtl::IntToStr(I / 26));
+    }
     Root->SetAttribute(u"xmlns:p", u"urn:p");
     int Serial = 0;
-    for (int Round = 0; Round < 400; ++Round) {
+    for (int Round = 0; Round < 3000; ++Round) {
         IXMLNodeList& L = Root->ChildNodes();
-        const int Op = static_cast<int>(Rng() % 3);
-        if (Op < 2 || L.Count() == 0) {
-            const int Index = Rng() % 2 ? -1 : static_cast<int>(Rng() % (L.Count() + 1));
-            Root->AddChild(Names[Rng() % 4], Index)->SetAttribute(u"n", Serial++);
+        // Growing first, then shrinking, so that names disappear from the index too.
+        const bool Grow = Round < 1500 ? Rng() % 3 != 0 : Rng() % 3 == 0;
+        if (Grow || L.Count() == 0) {
+            // Mostly appends, which keep the index; now and then an insertion elsewhere, which drops it.
+            const int Index = Rng() % 8 ? -1 : static_cast<int>(Rng() % (L.Count() + 1));
+            Root->AddChild(Names[Rng() % Names.size()], Index)->SetAttribute(u"n", Serial++);
         } else {
             L.Delete(static_cast<int>(Rng() % L.Count()));
         }
-        for (const auto& Name : Names) {
+        for (const auto& Name : {Names[Rng() % Names.size()], Names[0], rtl::String(u"a0")}) {
             IXMLNodePtr Scan;
             for (int I = 0; I < L.Count() && !Scan; ++I) {
                 const IXMLNodePtr C = L.Get(I);

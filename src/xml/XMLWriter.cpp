@@ -14,6 +14,39 @@ void Check(const IXMLNode& Node, rtl::StringView Data) {
     }
 }
 
+// Output encoded to UTF-8 as it is appended, so that no second copy of the document is made.
+class TUtf8Out {
+public:
+    TUtf8Out& operator+=(char16_t C) { return *this += rtl::StringView(&C, 1); }
+    TUtf8Out& operator+=(rtl::StringView S) {
+        for (std::size_t I = 0; I < S.size(); ++I) {
+            char32_t C = S[I];
+            if (C < 0x80) {
+                Bytes.push_back(static_cast<char>(C));
+                continue;
+            }
+            if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+                C = 0x10000 + ((C - 0xD800) << 10) + (S[++I] - 0xDC00);
+            } else if (C >= 0xD800 && C <= 0xDFFF) {
+                C = 0xFFFD; // content was checked; this is for names only
+            }
+            if (C < 0x800) {
+                Bytes.push_back(static_cast<char>(0xC0 | (C >> 6)));
+            } else if (C < 0x10000) {
+                Bytes.push_back(static_cast<char>(0xE0 | (C >> 12)));
+                Bytes.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+            } else {
+                Bytes.push_back(static_cast<char>(0xF0 | (C >> 18)));
+                Bytes.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
+                Bytes.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+            }
+            Bytes.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+        }
+        return *this;
+    }
+    std::string Bytes;
+};
+
 class TWriter {
 public:
     void Document(const IXMLNode& Doc) {
@@ -24,7 +57,7 @@ public:
         }
     }
 
-    rtl::String FOut;
+    TUtf8Out FOut;
 
 private:
     void Node(const IXMLNode& N) {
@@ -143,7 +176,7 @@ private:
 std::string WriteXML(const IXMLNode& DocumentNode) {
     TWriter W;
     W.Document(DocumentNode);
-    return rtl::StringToUtf8(W.FOut);
+    return std::move(W.FOut.Bytes);
 }
 
 rtl::String EscapeText(rtl::StringView S) {
