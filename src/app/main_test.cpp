@@ -1,15 +1,16 @@
 #include "app/main.h"
 
 #include "os/MouseSpeed.h"
+#include "os/ShellFolders.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -60,21 +61,38 @@ std::string FreshFile(int A, int B) {
            "</Set1>\n\t\t<Set2 Type=\"9\">" + std::to_string(B) + "</Set2>\n\t</Set>\n</root>\n";
 }
 
+// The application data folder of the system, moved to a private folder.
+class TFakeShellFolders : public os::IShellFolders {
+public:
+    explicit TFakeShellFolders(rtl::String AppData) : FAppData(std::move(AppData)) {}
+    rtl::String GetFolderPath(std::int32_t Csidl) override {
+        return Csidl == os::CsidlAppData ? FAppData : u"";
+    }
+
+private:
+    rtl::String FAppData;
+};
+
 // A private data folder per test, reached the way the program reaches it.
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Root = fs::temp_directory_path() / ("tavelko-main-" + std::to_string(::getpid()) + "-" +
+        Root = fs::temp_directory_path() / ("tavelko-main-" + std::to_string(std::random_device{}()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Root);
         fs::create_directories(Root);
-        ::setenv("XDG_CONFIG_HOME", Root.c_str(), 1);
+        Folders.emplace(rtl::Utf8ToString(Root.string()));
+        support::SetOrvinServices(&*Folders, nullptr);
         ASSERT_TRUE(support::PrepareAppDataFolder(u"Tavelko", false));
         Config = fs::path(rtl::StringToUtf8(support::UserAppDataDir())) / "Config.xml";
         App.SetErrorBox(&Box);
         App.Screen().SetMenuFont({u"Menu Sans", 9});
     }
-    void TearDown() override { fs::remove_all(Root); }
+    void TearDown() override {
+        support::SetOrvinServices(nullptr, nullptr);
+        std::error_code Ignored;
+        fs::remove_all(Root, Ignored);
+    }
 
     TmainForm& Create(std::optional<std::int32_t> SystemSpeed, rtl::String FirstArgument = u"") {
         Speed.emplace(SystemSpeed, App.Screen());
@@ -83,6 +101,7 @@ protected:
 
     fs::path Root;
     fs::path Config;
+    std::optional<TFakeShellFolders> Folders;
     TRecordingErrorBox Box;
     ui::TApplication App{u"Tavelko"};
     std::optional<TFakeMouseSpeed> Speed;
