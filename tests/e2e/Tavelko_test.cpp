@@ -227,9 +227,15 @@ TEST_F(TavelkoTest, SlashTStartsInTheTrayWhereClicksCycleAndShowTheWindow) {
     Desk.Click(X, Y, 1);
     Desk.Click(X, Y, 2);
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 500ms)) << "left and middle presses do nothing";
-    Desk.Click(X, Y, 3);
+    Desk.Click(X, Y, 2, 2);
+    EXPECT_EQ(Desk.PointerAcceleration(), kAcceleration[2]) << "a middle double click cycles too";
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+
+    // A right double click shows the window on its first press and cycles on the second.
+    Desk.Click(X, Y, 3, 2);
     const auto Window = Desk.WaitForWindow(kTitle);
     ASSERT_TRUE(Window) << "a right press shows the window";
+    EXPECT_EQ(Desk.PointerAcceleration(), kAcceleration[19]);
     EXPECT_TRUE(App.Running());
 }
 

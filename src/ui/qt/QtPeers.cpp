@@ -7,6 +7,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/qt/QtText.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ui::qt {
 
@@ -291,6 +294,39 @@ void TQtTrayIconPeer::Create() {
     ShowHint();
 }
 
+namespace {
+
+// Qt reports a double click on the icon for the left button only; this passes on the right and middle ones.
+class TDoubleClickFilter : public QObject {
+public:
+    explicit TDoubleClickFilter(TTrayIcon& Tray) : FTray(Tray) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::MouseButtonDblClick) {
+            const auto Button = static_cast<QMouseEvent*>(Event)->button();
+            if (Button == Qt::RightButton || Button == Qt::MiddleButton) {
+                FTray.DblClick();
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TTrayIcon& FTray;
+};
+
+} // namespace
+
+void TQtTrayIconPeer::WatchDoubleClicks() {
+    // On X11 the icon is a widget of Qt's own, made when the icon is first shown; where the icon goes through
+    // the session bus instead there is no such widget and no double click at all.
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+        if (std::strcmp(Widget->metaObject()->className(), "QSystemTrayIconSys") == 0) {
+            FDoubleClickFilter = std::make_unique<TDoubleClickFilter>(FTray);
+            Widget->installEventFilter(FDoubleClickFilter.get());
+        }
+    }
+}
+
 void TQtTrayIconPeer::ShowImage() {
     const int Shown = FTray.ShownImage();
     if (Shown == TTrayIcon::kMainIcon) {
@@ -318,6 +354,9 @@ void TQtTrayIconPeer::Changed(TChange What) {
     switch (What) {
     case TChange::Visible:
         FIcon->setVisible(FTray.Visible());
+        if (FTray.Visible() && !FDoubleClickFilter) {
+            WatchDoubleClicks();
+        }
         break;
     case TChange::Image:
         ShowImage();

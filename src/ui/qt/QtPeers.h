@@ -4,6 +4,7 @@
 #include "ui/Backend.h"
 
 #include <QIcon>
+#include <QObject>
 #include <QWidget>
 
 #include <memory>
@@ -88,9 +89,11 @@ private:
     void Create();
     void ShowImage();
     void ShowHint();
+    void WatchDoubleClicks();
     TTrayIcon& FTray;
     QIcon FMainIcon;
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    std::unique_ptr<QObject> FDoubleClickFilter;
 };
 
 // Builds the window of Form with its tool bars, radio groups and tray icons and attaches their peers.
