@@ -188,11 +188,14 @@ TEST_F(TavelkoTest, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
     std::optional<TChild> First;
     const TWindowId Window = StartWindow(First);
     ASSERT_NE(Window, 0U);
+    fs::remove_all(Desk.ConfigHome() / "Orvin Project");
     for (const std::vector<std::string>& Args :
          {std::vector<std::string>{}, std::vector<std::string>{"/T"}}) {
         TChild Second = Desk.Start(kProgram, Args);
         EXPECT_EQ(Second.Wait(10s), 0);
     }
+    EXPECT_TRUE(fs::is_directory(Desk.ConfigFile().parent_path()))
+        << "a second start prepares the data folder before it gives way";
     EXPECT_TRUE(First->Running());
     EXPECT_TRUE(Desk.IsMapped(Window));
     EXPECT_FALSE(Desk.WaitForTrayIcon("tavelko", 300ms));
