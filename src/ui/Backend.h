@@ -51,7 +51,8 @@ public:
 };
 
 // The backend of the platform the program is built for, chosen by the build. It may take the
-// arguments it understands out of argc and argv.
-std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char** argv);
+// arguments it understands out of argc and argv, or replace both with the platform's own reading of
+// the command line (UTF-8, kept for the rest of the process).
+std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char**& argv);
 
 } // namespace ui

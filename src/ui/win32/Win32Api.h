@@ -1,0 +1,35 @@
+#pragma once
+// Calls the backend needs beyond what Windows 7 offers, looked up at run time so that the program still
+// starts where they are missing, and a few helpers around resources and display scaling.
+
+#include "rtl/UString.h"
+#include "ui/win32/Win32Handles.h"
+
+#include <windows.h>
+
+namespace ui::win32 {
+
+// Pixels at 96 dpi scaled to Dpi.
+inline int Scale(int Value, UINT Dpi) {
+    return ::MulDiv(Value, static_cast<int>(Dpi), 96);
+}
+
+// The dpi a window is drawn at: its own where the system scales per monitor, else the system's.
+UINT DpiOfWindow(HWND Window);
+
+// The outer size of a window of Style and ExStyle whose client area is Client, at Dpi.
+SIZE WindowSizeForClient(SIZE Client, DWORD Style, DWORD ExStyle, UINT Dpi);
+
+// The face name of the system's menu font at Dpi; empty when the system does not tell.
+rtl::String MenuFontFace(UINT Dpi);
+
+// A font of Face at Points for Dpi.
+TFontHandle CreatePointFont(const rtl::String& Face, int Points, UINT Dpi);
+
+// The icon resource Name of the executable at Size x Size pixels; empty when there is none.
+TIconHandle LoadIconResource(const rtl::String& Name, int Size);
+
+// The executable's full path.
+rtl::String ModuleFileName();
+
+} // namespace ui::win32

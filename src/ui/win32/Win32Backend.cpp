@@ -1,0 +1,174 @@
+#include "ui/win32/Win32Backend.h"
+
+#include "rtl/win32/WideString.h"
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/win32/CommandLine.h"
+#include "ui/win32/Win32Api.h"
+#include "ui/win32/Win32Form.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+namespace ui {
+
+std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char**& argv) {
+    // The C run-time splits the command line by other rules than the program's, and converts it to the
+    // ANSI code page, where a character the page lacks may turn into a look-alike (a full-width "／Ｔ"
+    // into "/T"). So the words come from the wide command line, split by the program's rules, with the
+    // executable's own path in front.
+    static std::vector<std::string> Words;
+    static std::vector<char*> Pointers;
+    Words.assign(1, rtl::StringToUtf8(win32::ModuleFileName()));
+    const std::vector<rtl::String> Split = win32::SplitCommandLine(rtl::FromWide(::GetCommandLineW()));
+    for (std::size_t I = 1; I < Split.size(); ++I) {
+        Words.push_back(rtl::StringToUtf8(Split[I]));
+    }
+    Pointers.clear();
+    for (std::string& Word : Words) {
+        Pointers.push_back(Word.data());
+    }
+    Pointers.push_back(nullptr);
+    argc = static_cast<int>(Words.size());
+    argv = Pointers.data();
+    return std::make_unique<win32::TWin32Backend>();
+}
+
+namespace win32 {
+
+namespace {
+
+// Posted to the application window to pass its activation on to the main window.
+constexpr UINT WM_FORWARDACTIVATION = WM_APP + 1;
+
+} // namespace
+
+TWin32Backend::TWin32Backend() {
+    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&Controls);
+
+    // A normal window, not a tool window, so that the task bar lists it while it is shown. It has no
+    // size: its only visible part is its task-bar button.
+    const std::wstring Title = rtl::ToWide(TitleFromExeName(ModuleFileName()));
+    FApplicationWindow =
+        CreateTargetWindow(*this, L"TavelkoApplication", 0, 0,
+                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS, Title.c_str(), nullptr);
+    const int Big = ::GetSystemMetrics(SM_CXICON);
+    const int Small = ::GetSystemMetrics(SM_CXSMICON);
+    FBigIcon = LoadIconResource(u"MAINICON", Big);
+    FSmallIcon = LoadIconResource(u"MAINICON", Small);
+    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBigIcon.Get()));
+    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
+    ::SetWindowPos(ApplicationWindow(), nullptr, ::GetSystemMetrics(SM_CXSCREEN) / 2,
+                   ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TWin32Backend::~TWin32Backend() = default;
+
+void TWin32Backend::ShowError(const rtl::String& Title, const rtl::String& Message) {
+    HWND Owner = ::GetActiveWindow();
+    UINT Style = MB_OK | MB_ICONERROR;
+    if (Owner == nullptr) {
+        // Nothing of ours is active (the program may live in the notification area only): the box
+        // stands for the whole program and comes to the front by itself.
+        Style |= MB_TASKMODAL | MB_SETFOREGROUND;
+    }
+    ::MessageBoxW(Owner, rtl::ToWide(Message).c_str(), rtl::ToWide(Title).c_str(), Style);
+}
+
+void TWin32Backend::Initialize() {
+    // The XML parser works through COM, in this thread's apartment.
+    if (!FCom) {
+        FCom.emplace();
+    }
+}
+
+void TWin32Backend::SetMainFormOnTaskBar(bool Value) {
+    FMainFormOnTaskBar = Value;
+    if (FMainWindow != nullptr) {
+        ::SetWindowLongPtrW(FMainWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(FormOwner()));
+    }
+}
+
+void TWin32Backend::HideApplicationWindow() {
+    ::ShowWindow(ApplicationWindow(), SW_HIDE);
+}
+
+rtl::String TWin32Backend::MenuFontName() {
+    return MenuFontFace(DpiOfWindow(ApplicationWindow()));
+}
+
+void TWin32Backend::CreatePeers(TForm& Form) {
+    HWND Window = CreateFormPeers(*this, Form);
+    if (FMainForm == nullptr) {
+        FMainForm = &Form;
+        FMainWindow = Window;
+    }
+}
+
+void TWin32Backend::MainWindowShown(HWND Window, bool Shown) {
+    if (Window != FMainWindow || FMainFormOnTaskBar) {
+        return;
+    }
+    // Shown without activation: the main window that follows takes it.
+    ::ShowWindow(ApplicationWindow(), Shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWin32Backend::RemoveDialogWindow(HWND Window) {
+    std::erase(FDialogWindows, Window);
+    if (Window == FMainWindow) {
+        FMainWindow = nullptr;
+        FMainForm = nullptr;
+    }
+}
+
+void TWin32Backend::SetCursor(TCursor Cursor) {
+    FBusy = Cursor == crHourGlass;
+    ::SetCursor(::LoadCursorW(nullptr, FBusy ? IDC_WAIT : IDC_ARROW));
+}
+
+void TWin32Backend::Run() {
+    MSG Message;
+    while (::GetMessageW(&Message, nullptr, 0, 0) > 0) {
+        const bool Dialog = std::any_of(FDialogWindows.begin(), FDialogWindows.end(),
+                                        [&](HWND Window) { return ::IsDialogMessageW(Window, &Message); });
+        if (!Dialog) {
+            ::TranslateMessage(&Message);
+            ::DispatchMessageW(&Message);
+        }
+        RethrowPendingError();
+    }
+}
+
+void TWin32Backend::Terminate() {
+    ::PostQuitMessage(0);
+}
+
+LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+    switch (Message) {
+    case WM_ACTIVATE:
+        // Activated through its task-bar button or Alt+Tab: the main window is what the user wants.
+        if (LOWORD(W) != WA_INACTIVE) {
+            ::PostMessageW(Window, WM_FORWARDACTIVATION, 0, 0);
+        }
+        return 0;
+    case WM_FORWARDACTIVATION:
+        if (FMainWindow != nullptr && ::IsWindowVisible(FMainWindow) && ::GetActiveWindow() == Window) {
+            ::SetActiveWindow(FMainWindow);
+        }
+        return 0;
+    case WM_CLOSE:
+        // "Close window" on the task-bar button asks the main form, as its own close box does.
+        if (FMainForm != nullptr) {
+            FMainForm->UserClose();
+        }
+        return 0;
+    default:
+        return ::DefWindowProcW(Window, Message, W, L);
+    }
+}
+
+} // namespace win32
+} // namespace ui
