@@ -1,5 +1,6 @@
 // The cost of writing and of reading 100,000 values of each kind through the settings store (in memory, no
-// file). Each benchmark reports one pass over all values; items_per_second is values per second.
+// file). Each benchmark reports one pass over all values; items_per_second is values per second. Write100k
+// starts from an empty store, so it includes creating the elements; Rewrite100k writes over existing ones.
 
 #include "settings/XMLIniFiles.h"
 
@@ -98,6 +99,18 @@ void Write(benchmark::State& State, const TKind& Kind) {
     State.SetItemsProcessed(State.iterations() * ValueCount);
 }
 
+// The same writes over elements that exist already: the conversion and the text, without creating elements.
+void Rewrite(benchmark::State& State, const TKind& Kind) {
+    const std::vector<rtl::String> T = Tags();
+    settings::TXMLIniFile Store(u"");
+    for (int I = 0; I < ValueCount; ++I)
+        Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+    for (auto _ : State)
+        for (int I = 0; I < ValueCount; ++I)
+            Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+    State.SetItemsProcessed(State.iterations() * ValueCount);
+}
+
 void Read(benchmark::State& State, const TKind& Kind) {
     const std::vector<rtl::String> T = Tags();
     settings::TXMLIniFile Store(u"");
@@ -112,8 +125,18 @@ void Read(benchmark::State& State, const TKind& Kind) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // One store of as many elements made and dropped first, so that the first kinds measured do not pay for
+    // the heap's growth.
+    {
+        const std::vector<rtl::String> T = Tags();
+        settings::TXMLIniFile Store(u"");
+        for (int I = 0; I < ValueCount; ++I)
+            Store.WriteInteger(T[static_cast<std::size_t>(I)], I);
+    }
     for (const TKind& Kind : Kinds) {
         benchmark::RegisterBenchmark((std::string("Write100k/") + Kind.Name).c_str(), Write, Kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Rewrite100k/") + Kind.Name).c_str(), Rewrite, Kind)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Read100k/") + Kind.Name).c_str(), Read, Kind)
             ->Unit(benchmark::kMillisecond);
