@@ -3,6 +3,7 @@
 include_guard(GLOBAL)
 if(TAVELKO_TESTS)
     if(CMAKE_CROSSCOMPILING)
+        include(WineDifferences)
         # No GoogleTest package for the target system: build Debian's sources with the cross compiler.
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -32,6 +33,11 @@ function(tavelko_add_test name)
         # Discovery would start every test program under the emulator at build time; run each whole instead.
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+        if(DEFINED TAVELKO_WINE_SKIP_${name})
+            # Cases that meet a known gap of Wine (cmake/WineDifferences.cmake); Windows itself runs them.
+            list(JOIN TAVELKO_WINE_SKIP_${name} ":" skip)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_FILTER=-${skip}")
+        endif()
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
     endif()

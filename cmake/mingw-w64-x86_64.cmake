@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Wide-character Windows API throughout; Windows 7 is the oldest system whose calls we use.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
+# GCC 12 of MinGW-w64 reports std::u16string copies that it inlined as overlapping (-Wrestrict, GCC bug
+# 105651), a false alarm that -Werror would turn into a failed build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # Static runtime: the executables need no DLL beside them, only what Windows itself has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

@@ -1,0 +1,24 @@
+# Test cases that the cross build leaves out under Wine, per test program: TAVELKO_WINE_SKIP_<test> lists
+# GoogleTest patterns. Each meets a gap of Wine 8 that Windows does not have; a test program started on
+# Windows itself runs them all. Keep every entry to a named gap, and drop it once Wine closes the gap.
+
+# Wine's xmllite: no internal DTD subset (E_NOTIMPL), character references to CR, LF and TAB in values come
+# out as blanks, no check for duplicate attributes or undeclared prefixes, a stream that hands out fewer
+# bytes than asked for is misread, and a document without declaration whose first element's name begins
+# outside ASCII reads as empty. xmllite_test runs the fixture table with these marked.
+set(TAVELKO_WINE_SKIP_xml_test
+    XMLFixtures.*                                              # the table: see xmllite_test
+    XMLDocument.InvalidElementNamesAreRefusedAndChangeNothing  # names are tried as "<name/>": first element
+    XMLParser.ParseErrorMessageCarriesReasonLineAndSourceText  # one byte at a time; duplicate attributes
+    XMLParser.BuilderErrorsStopTheParserAndSurfaceAfterIt      # one byte at a time
+    XMLParser.EntitiesAreExpandedButNeverLoaded                # internal DTD subset
+    XMLWriter.TextAndAttributeValuesReadBackUnchanged          # character references to CR, LF and TAB
+    XMLWriter.CDataThatNoSectionCarriesBecomesText             # character reference to CR
+)
+set(TAVELKO_WINE_SKIP_settings_test
+    XMLIniFile.CreateOnNoNameNewAndExistingFiles # loads a file with an internal DTD subset
+    XMLIniFile.ForeignContentSurvivesAChange     # the same file
+)
+set(TAVELKO_WINE_SKIP_settings_values_test
+    Settings/XMLIniFileRoundTrip.* # strings with CR, LF and TAB: character references
+)
