@@ -295,7 +295,7 @@ TDateScanResult ScanDateTime(StringView Text, StringView Pattern, const TFormatS
             int Digits = 0;
             long long Number = 0;
             while (I < N && Text[I] >= u'0' && Text[I] <= u'9' && (!Bounded || Digits < MaxDigits)) {
-                if (Number < 1000000000)
+                if (Number < 100000000) // stays within int; a longer number is out of every range anyway
                     Number = Number * 10 + (Text[I] - u'0');
                 ++Digits;
                 ++I;

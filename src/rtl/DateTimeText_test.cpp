@@ -180,6 +180,7 @@ TEST(DateTimeText, Scanning) {
         {u"sat, MARCH 9 2024", u"ddd, mmmm d yyyy", TDateScanResult::Ok, At(2024, 3, 9)},
         {u"10000-01-01", u"yyyy/mm/dd", TDateScanResult::OutOfRange, 0},
         {u"0099-01-01", u"yyyy/mm/dd", TDateScanResult::OutOfRange, 0},
+        {u"4294969296-01-01", u"yyyy/mm/dd", TDateScanResult::OutOfRange, 0}, // 2000 modulo 2^32
         {u"2024-02-30", u"yyyy/mm/dd", TDateScanResult::NoMatch, 0},
         {u"2024-13-01", u"yyyy/mm/dd", TDateScanResult::NoMatch, 0},
         {u"2024/03/09", u"yyyy/mm/dd", TDateScanResult::NoMatch, 0}, // not the settings' separator
