@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "xml/FileSystem.h"
+#include "xml/XMLDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,17 @@ void WriteInt(TXMLIniFile& F, const rtl::String& Tag, std::int32_t Value) {
     E->SetText(rtl::IntToStr(Value));
     E->SetAttribute(u"Type", 9);
 #endif
+}
+
+bool ParserReadsDocumentTypes() {
+    auto Doc = xml::NewXMLDocument();
+    Doc->SetActive(true);
+    try {
+        Doc->LoadFromBytes("<!DOCTYPE r [<!ENTITY e 'x'>]><r/>");
+        return true;
+    } catch (const rtl::EDOMParseError&) {
+        return false;
+    }
 }
 
 std::vector<std::string> Names(const TXMLIniFile& F, const xml::IXMLNodePtr& Parent = nullptr) {
@@ -138,14 +150,14 @@ TEST_F(XMLIniFile, CreateOnNoNameNewAndExistingFiles) {
         EXPECT_EQ(Ini.CurrentNode(), Ini.RootNode());
     }
     fs::remove(FDir / "Config.xml");
-    CopyFixture("foreign-content.xml");
+    CopyFixture("namespaces.xml");
     {
         TXMLIniFile Ini(Name("Config.xml"), FFiles);
-        EXPECT_EQ(Ini.RootNodeName(), u"config");
+        EXPECT_EQ(Ini.RootNodeName(), u"r");
         EXPECT_FALSE(Ini.XMLDocument()->Modified());
         Ini.UpdateFile();
         EXPECT_EQ(FFiles->Saves, 1) << "an unchanged document is not written";
-        EXPECT_EQ(Saved(), ReadBytes(Fixtures / "foreign-content.xml"));
+        EXPECT_EQ(Saved(), ReadBytes(Fixtures / "namespaces.xml"));
     }
 }
 
@@ -302,6 +314,9 @@ TEST_F(XMLIniFile, LoadedFileLosesItsFormattingNewElementsAreIndented) {
 }
 
 TEST_F(XMLIniFile, ForeignContentSurvivesAChange) {
+    if (!ParserReadsDocumentTypes()) {
+        GTEST_SKIP() << "this parser refuses document type declarations (Wine's XmlLite)";
+    }
     TXMLIniFile Ini(CopyFixture("foreign-content.xml"));
     ASSERT_TRUE(Ini.OpenNode(u"/Set", false));
     WriteInt(Ini, u"Set1", 12);
