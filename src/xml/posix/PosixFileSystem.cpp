@@ -106,6 +106,11 @@ public:
         const std::string Folder = FolderOf(Target);
         struct stat Old {};
         const bool Replacing = ::stat(Target.c_str(), &Old) == 0;
+        // A file without any write permission is read-only, as the read-only attribute makes a file on
+        // Windows: it is not replaced, even where the folder would allow the rename (or for root).
+        if (Replacing && S_ISREG(Old.st_mode) && (Old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            Raise(u"ファイルは読み取り専用です", FileName, EACCES);
+        }
 
         std::string Temp;
         TFileHandle F;

@@ -90,6 +90,12 @@ TEST_F(PosixFileSystem, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_TRUE(Others({"Config.xml", "Folder.xml"}).empty());
     }
     EXPECT_THROW(FFiles->ReadFile(Name("missing.xml")), rtl::EFileError);
+
+    // A read-only file stays as it is, whoever saves.
+    ::chmod(rtl::StringToUtf8(F).c_str(), 0444);
+    EXPECT_THROW(FFiles->SaveFile(F, "new"), rtl::EFileError);
+    EXPECT_EQ(Read(F), "old");
+    EXPECT_TRUE(Others({"Config.xml", "Folder.xml"}).empty());
 }
 
 TEST_F(PosixFileSystem, ReadOnlyFolder) {
