@@ -1,0 +1,182 @@
+#include "app/Startup.h"
+
+#include "app/main.h"
+#include "os/InstanceGuard.h"
+#include "os/MouseSpeed.h"
+#include "os/ShellFolders.h"
+#include "rtl/Exceptions.h"
+#include "support/Orvin.h"
+#include "ui/Backend.h"
+#include "ui/Form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using TLog = std::vector<std::string>;
+
+class TFakeShellFolders : public os::IShellFolders {
+public:
+    explicit TFakeShellFolders(rtl::String AppData) : FAppData(std::move(AppData)) {}
+    rtl::String GetFolderPath(std::int32_t Csidl) override {
+        return Csidl == os::CsidlAppData ? FAppData : u"";
+    }
+
+private:
+    rtl::String FAppData;
+};
+
+class TFakeMouseSpeed : public os::IMouseSpeed {
+public:
+    explicit TFakeMouseSpeed(TLog& Log) : FLog(Log) {}
+    std::optional<std::int32_t> GetSpeed() override {
+        FLog.push_back("GetSpeed");
+        return 6;
+    }
+    void SetSpeed(std::int32_t) override {}
+
+private:
+    TLog& FLog;
+};
+
+// Records what the sequence asks of the window system.
+class TFakeBackend : public ui::IBackend {
+public:
+    explicit TFakeBackend(TLog& Log) : FLog(Log) {}
+    void ShowError(const rtl::String&, const rtl::String& Message) override {
+        FLog.push_back("ShowError " + rtl::StringToUtf8(Message));
+    }
+    void Initialize() override { FLog.push_back("Initialize"); }
+    void SetMainFormOnTaskBar(bool Value) override {
+        FLog.push_back("MainFormOnTaskBar " + std::to_string(Value));
+    }
+    void HideApplicationWindow() override { FLog.push_back("HideApplicationWindow"); }
+    rtl::String MenuFontName() override { return u"Fake Sans"; }
+    void CreatePeers(ui::TForm& Form) override {
+        FLog.push_back("CreatePeers");
+        FForm = &Form;
+    }
+    void SetCursor(ui::TCursor) override {}
+    void Run() override {
+        FLog.push_back(std::string("Run, window ") + (FForm->Visible() ? "shown" : "hidden") +
+                       (mainForm == FForm ? ", mainForm set" : ""));
+    }
+    void Terminate() override {}
+
+private:
+    TLog& FLog;
+    ui::TForm* FForm = nullptr;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() {
+        Root = fs::temp_directory_path() / ("tavelko-startup-" + std::to_string(std::random_device{}()));
+        fs::create_directories(Root);
+        Folders.emplace(rtl::Utf8ToString(Root.string()));
+        support::SetOrvinServices(&*Folders, nullptr);
+        Services.CreateBackend = [this](int&, char**&) {
+            Log.push_back("CreateBackend");
+            return std::make_unique<TFakeBackend>(Log);
+        };
+        Services.PrepareAppDataFolder = [this](const rtl::String& Name, bool AllUsers) {
+            Log.push_back("PrepareAppDataFolder " + rtl::StringToUtf8(Name) + " " + std::to_string(AllUsers));
+            return FolderResult && support::PrepareAppDataFolder(Name, AllUsers);
+        };
+        Services.AcquireGuard = [this](const rtl::String& Name) -> std::unique_ptr<os::TInstanceGuard> {
+            Log.push_back("AcquireGuard " + rtl::StringToUtf8(Name));
+            return os::TInstanceGuard::TryAcquire(GuardName);
+        };
+        Services.CreateMouseSpeed = [this]() -> std::unique_ptr<os::IMouseSpeed> {
+            Log.push_back("CreateMouseSpeed");
+            return std::make_unique<TFakeMouseSpeed>(Log);
+        };
+    }
+    ~StartupTest() override {
+        support::SetOrvinServices(nullptr, nullptr);
+        std::error_code Ignored;
+        fs::remove_all(Root, Ignored);
+    }
+
+    int Run(std::vector<std::string> Args) {
+        Args.insert(Args.begin(), "/opt/tavelko/tavelko");
+        std::vector<char*> Argv;
+        for (std::string& A : Args) {
+            Argv.push_back(A.data());
+        }
+        Argv.push_back(nullptr);
+        int Argc = static_cast<int>(Args.size());
+        char** ArgvData = Argv.data();
+        return RunProgram(Argc, ArgvData, Services);
+    }
+
+    fs::path Root;
+    std::optional<TFakeShellFolders> Folders;
+    TStartupServices Services;
+    TLog Log;
+    bool FolderResult = true;
+    // The real guard, on a name of this test's own.
+    const rtl::String GuardName = u"tavelko-startup-test-" + rtl::IntToStr(std::random_device{}());
+};
+
+const TLog kSilentEnd = {"CreateBackend", "PrepareAppDataFolder Tavelko 0"};
+
+TEST_F(StartupTest, WithoutADataFolderTheProgramEndsSilently) {
+    FolderResult = false;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Log, kSilentEnd);
+}
+
+TEST_F(StartupTest, ASecondCopyEndsSilentlyAfterPreparingTheFolder) {
+    const auto Running = os::TInstanceGuard::TryAcquire(GuardName);
+    ASSERT_TRUE(Running);
+    EXPECT_EQ(Run({"/T"}), 0);
+    TLog Expected = kSilentEnd;
+    Expected.push_back("AcquireGuard Tavelko/Orvin Project");
+    EXPECT_EQ(Log, Expected);
+    EXPECT_TRUE(fs::is_directory(Root / "Orvin Project" / "Tavelko"));
+}
+
+TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWindow) {
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Run;
+    };
+    const Case Cases[] = {
+        {{}, "Run, window shown, mainForm set"},
+        {{"/T"}, "Run, window hidden, mainForm set"},
+        {{"/t"}, "Run, window shown, mainForm set"},
+        {{"x", "/T"}, "Run, window shown, mainForm set"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Args.empty() ? "" : C.Args.front());
+        Log.clear();
+        EXPECT_EQ(Run(C.Args), 0);
+        TLog Expected = kSilentEnd;
+        Expected.insert(Expected.end(),
+                        {"AcquireGuard Tavelko/Orvin Project", "CreateMouseSpeed", "Initialize",
+                         "MainFormOnTaskBar 0", "HideApplicationWindow", "CreatePeers", "GetSpeed", C.Run});
+        EXPECT_EQ(Log, Expected);
+        EXPECT_EQ(mainForm, nullptr) << "the window is gone with the application";
+    }
+}
+
+TEST_F(StartupTest, AnErrorEscapingStartUpIsShownAndEndsWithCodeOne) {
+    Services.CreateMouseSpeed = []() -> std::unique_ptr<os::IMouseSpeed> {
+        throw rtl::Exception(u"no pointer");
+    };
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_EQ(Log.back(), "ShowError no pointer");
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "CreatePeers"), 0);
+}
+
+} // namespace
+} // namespace app
