@@ -103,14 +103,25 @@ public:
         const DWORD Attributes = ::GetFileAttributesW(Target.c_str());
         if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             Fail(u"ファイルを置き換えられません", ERROR_ACCESS_DENIED);
-        const bool Replaced =
-            Attributes != INVALID_FILE_ATTRIBUTES
-                ? ::ReplaceFileW(Target.c_str(), Temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                 nullptr, nullptr) != FALSE
-                : ::MoveFileExW(Temp.c_str(), Target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (!Replaced)
-            Fail(u"ファイルを置き換えられません", ::GetLastError());
+        if (Attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!::MoveFileExW(Temp.c_str(), Target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                Fail(u"ファイルを置き換えられません", ::GetLastError());
+            return;
+        }
+        // Without a backup name a ReplaceFileW that fails half-way (ERROR_UNABLE_TO_MOVE_REPLACEMENT) has
+        // already removed the old file. With one, the old file keeps its name or stands under the backup
+        // name (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), from where it is put back. Attributes and security
+        // that cannot be carried over do not stop the save.
+        const std::wstring Backup = TempNameFor(Target, Random);
+        if (!::ReplaceFileW(Target.c_str(), Temp.c_str(), Backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr)) {
+            const DWORD Error = ::GetLastError();
+            if (Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+                ::MoveFileExW(Backup.c_str(), Target.c_str(), MOVEFILE_WRITE_THROUGH);
+            Fail(u"ファイルを置き換えられません", Error);
+        }
+        ::DeleteFileW(Backup.c_str());
     }
 };
 

@@ -40,15 +40,11 @@ public:
         return S.str();
     }
     void Write(const std::string& Bytes) const { std::ofstream(FTarget, std::ios::binary) << Bytes; }
-    // Every name in the folder, so that a stray temporary file shows. Wine's ReplaceFileW makes a
-    // "rf*.tmp" file of its own and leaves it behind when it fails; Windows' does not.
+    // Every name in the folder, so that a stray temporary file shows.
     std::vector<std::wstring> Names() const {
         std::vector<std::wstring> Out;
-        for (const auto& E : fs::directory_iterator(FRoot)) {
-            const std::wstring Name = E.path().filename().wstring();
-            if (!(rtl::RunningUnderWine() && Name.starts_with(L"rf") && Name.ends_with(L".tmp")))
-                Out.push_back(Name);
-        }
+        for (const auto& E : fs::directory_iterator(FRoot))
+            Out.push_back(E.path().filename().wstring());
         std::sort(Out.begin(), Out.end());
         return Out;
     }

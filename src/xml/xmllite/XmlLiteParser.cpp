@@ -22,6 +22,8 @@ namespace {
 template <class T> class TComRef {
 public:
     TComRef() = default;
+    // Takes over a reference that the caller holds.
+    explicit TComRef(T* Adopted) : FPtr(Adopted) {}
     ~TComRef() {
         if (FPtr)
             FPtr->Release();
@@ -71,8 +73,8 @@ const TXmlLiteLibrary& XmlLite() {
     return Library;
 }
 
-// The document bytes as a sequential stream, at most Chunk bytes per read. It lives on the parser's stack:
-// the reader is released before it, so the reference count only has to be right, not to free anything.
+// The document bytes as a sequential stream, at most Chunk bytes per read. Made on the heap with one
+// reference, which its creator holds; the last release frees it. Bytes must outlive the reader.
 class TChunkStream final : public ISequentialStream {
 public:
     TChunkStream(std::string_view Bytes, std::size_t Chunk) : FBytes(Bytes), FChunk(Chunk) {}
@@ -90,7 +92,12 @@ public:
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --FRefs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG Left = --FRefs;
+        if (Left == 0)
+            delete this;
+        return Left;
+    }
 
     HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Size, ULONG* Done) override {
         const std::size_t N = std::min({static_cast<std::size_t>(Size), FChunk, FBytes.size()});
@@ -192,11 +199,12 @@ public:
             const int Line = 1 + static_cast<int>(std::count(FSource.begin(), FSource.begin() + Bad, '\n'));
             throw MakeParseError(u"文字のエンコードが正しくありません", Line, SourceLine(FSource, Line));
         }
-        TChunkStream Stream(FSource, ChunkSize == 0 ? FSource.size() : ChunkSize);
+        const TComRef<ISequentialStream> Stream(
+            new TChunkStream(FSource, ChunkSize == 0 ? FSource.size() : ChunkSize));
         // The text is UTF-8 by now, whatever the declaration says: a byte-order mark, if any, was read
         // before.
         TComRef<IUnknown> Input;
-        Check(Library.CreateInput(&Stream, nullptr, L"utf-8", FALSE, nullptr, Input.Out()));
+        Check(Library.CreateInput(Stream.Get(), nullptr, L"utf-8", FALSE, nullptr, Input.Out()));
         Check(Library.CreateReader(__uuidof(IXmlReader), reinterpret_cast<void**>(FReader.Out()), nullptr));
         // The document type is read, so its internal entities expand, but nothing is fetched from outside
         // and expansion stays bounded. The builder limits the nesting itself; the reader's own limit sits
