@@ -217,6 +217,7 @@ TEST_F(TavelkoTest, SlashTStartsInTheTrayWhereClicksCycleAndShowTheWindow) {
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 500ms));
     const TRect R = Desk.Geometry(*Icon);
     const int X = R.X + R.Width / 2, Y = R.Y + R.Height / 2;
+    Desk.Shell("xdotool mousemove 640 512"); // off the icon, so the picture shows it
     std::printf("screenshot: %s\n", Shot("tray-start").c_str());
 
     Desk.Click(X, Y, 1, 2);
@@ -225,6 +226,7 @@ TEST_F(TavelkoTest, SlashTStartsInTheTrayWhereClicksCycleAndShowTheWindow) {
     EXPECT_EQ(Desk.PointerAcceleration(), kAcceleration[19]) << "preset 2, 35 applied as 20";
     Desk.Click(X, Y, 1, 2);
     EXPECT_EQ(Desk.PointerAcceleration(), kAcceleration[12]) << "back to the speed read at start";
+    Desk.Shell("xdotool mousemove 640 512");
     std::printf("screenshot: %s\n", Shot("tray-cycled").c_str());
 
     Desk.Click(X, Y, 1);
