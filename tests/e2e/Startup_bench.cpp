@@ -101,34 +101,46 @@ int main(int argc, char** argv) {
     XSetErrorHandler(IgnoreErrors);
 
     TResults Program, Empty, Widgets;
-    const auto Register = [&](const char* Name, const std::string& Path, const std::string& WindowTitle,
-                              std::vector<std::string> Args, TResults& Into) {
-        benchmark::RegisterBenchmark(Name,
-                                     [&, Path, WindowTitle, Args](benchmark::State& State) {
-                                         for (auto _ : State) {
-                                             const TSample S = StartOnce(Desk, D, Path, WindowTitle, Args);
-                                             State.SetIterationTime(S.Seconds);
-                                             Into.Seconds.push_back(S.Seconds);
-                                             Into.RssKiB.push_back(S.RssKiB);
-                                         }
-                                         State.counters["RSS_KiB"] = Median(Into.RssKiB);
-                                     })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(15);
+    struct TCandidate {
+        const char* Path;
+        const char* Title;
+        std::vector<std::string> Args;
+        TResults* Into;
     };
+    const TCandidate Candidates[] = {{MINIMAL_PROGRAM, "Minimal", {}, &Empty},
+                                     {MINIMAL_PROGRAM, "Minimal", {"widgets"}, &Widgets},
+                                     {TAVELKO_PROGRAM, "Tavelko", {}, &Program}};
     // A first start of each warms the caches of the file system and the font configuration.
-    StartOnce(Desk, D, TAVELKO_PROGRAM, "Tavelko");
-    StartOnce(Desk, D, MINIMAL_PROGRAM, "Minimal");
-    StartOnce(Desk, D, MINIMAL_PROGRAM, "Minimal", {"widgets"});
-    Register("startup/qt_empty_window", MINIMAL_PROGRAM, "Minimal", {}, Empty);
-    Register("startup/qt_same_widgets", MINIMAL_PROGRAM, "Minimal", {"widgets"}, Widgets);
-    Register("startup/tavelko", TAVELKO_PROGRAM, "Tavelko", {}, Program);
+    for (const TCandidate& C : Candidates) {
+        StartOnce(Desk, D, C.Path, C.Title, C.Args);
+    }
+    // The three take turns, in a rotating order, so that the load of a shared machine falls on all alike;
+    // the iteration time is the program's.
+    benchmark::RegisterBenchmark("startup/tavelko_with_yardsticks_in_turn",
+                                 [&](benchmark::State& State) {
+                                     int Round = 0;
+                                     for (auto _ : State) {
+                                         for (int I = 0; I < 3; ++I) {
+                                             const TCandidate& C = Candidates[(Round + I) % 3];
+                                             const TSample S = StartOnce(Desk, D, C.Path, C.Title, C.Args);
+                                             C.Into->Seconds.push_back(S.Seconds);
+                                             C.Into->RssKiB.push_back(S.RssKiB);
+                                         }
+                                         ++Round;
+                                         State.SetIterationTime(Program.Seconds.back());
+                                     }
+                                     State.counters["RSS_KiB"] = Median(Program.RssKiB);
+                                     State.counters["empty_ms"] = Median(Empty.Seconds) * 1000;
+                                     State.counters["widgets_ms"] = Median(Widgets.Seconds) * 1000;
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     XCloseDisplay(D);
 
-    if (Program.Seconds.empty() || Empty.Seconds.empty() || Widgets.Seconds.empty()) {
+    if (Program.Seconds.empty()) {
         return 0;
     }
     const auto Report = [&](const char* Yardstick, const TResults& Base) {
