@@ -65,7 +65,7 @@ bool IsLoadableName(const rtl::String& QName) {
 
 class TXMLNodeList final : public IXMLNodeList {
 public:
-    explicit TXMLNodeList(TXMLNode& Owner) : FOwner(Owner) {}
+    explicit TXMLNodeList(TXMLNode* Owner) : FOwner(Owner) {}
 
     int Count() const override { return static_cast<int>(FItems.size()); }
     IXMLNodePtr Get(int Index) const override;
@@ -113,14 +113,22 @@ private:
 
     bool Matches(const TXMLNode& Child, const rtl::String& Name, const rtl::String& ParentUri) const;
 
-    TXMLNode& FOwner;
+    TXMLNode* FOwner; // none for the shared empty list of leaves, which is never changed
     mutable std::unique_ptr<TNameIndex> FIndex;
 };
+
+// The child list of every text, CDATA, comment, processing instruction and document type node.
+TXMLNodeList EmptyList(nullptr);
+const rtl::String EmptyString;
 
 class TXMLNode final : public IXMLNode, public std::enable_shared_from_this<TXMLNode> {
 public:
     TXMLNode(TNodeType Type, rtl::String Name, rtl::String Value = {})
-        : FType(Type), FName(std::move(Name)), FValue(std::move(Value)) {}
+        : FType(Type), FName(std::move(Name)), FData(std::move(Value)) {
+        if (Type == TNodeType::ntElement || Type == TNodeType::ntDocument) {
+            FChildren = std::make_unique<TXMLNodeList>(this);
+        }
+    }
     ~TXMLNode() override;
 
     TNodeType NodeType() const override { return FType; }
@@ -131,8 +139,8 @@ public:
     rtl::String Prefix() const override {
         return FType == TNodeType::ntElement ? rtl::String(PrefixOf(FName)) : rtl::String();
     }
-    rtl::String NamespaceURI() const override { return FNamespaceURI; }
-    rtl::String NodeValue() const override { return FValue; }
+    rtl::String NamespaceURI() const override { return IsContainer() ? FData : rtl::String(); }
+    rtl::String NodeValue() const override { return IsContainer() ? rtl::String() : FData; }
     void SetNodeValue(const rtl::String& Value) override;
     rtl::String PublicId() const override { return FDocType ? FDocType->PublicId : rtl::String(); }
     rtl::String SystemId() const override { return FDocType ? FDocType->SystemId : rtl::String(); }
@@ -149,9 +157,9 @@ public:
         SetAttribute(Name, rtl::IntToStr(Value));
     }
     void RemoveAttribute(const rtl::String& Name) override;
-    IXMLNodeList& ChildNodes() override { return FChildNodes; }
-    const IXMLNodeList& ChildNodes() const override { return FChildNodes; }
-    bool HasChildNodes() const override { return !FChildNodes.FItems.empty(); }
+    IXMLNodeList& ChildNodes() override { return Children(); }
+    const IXMLNodeList& ChildNodes() const override { return Children(); }
+    bool HasChildNodes() const override { return FChildren && !FChildren->FItems.empty(); }
     IXMLNodePtr AddChild(const rtl::String& TagName, int Index) override;
     IXMLNodePtr ParentNode() const override { return FParent ? FParent->shared_from_this() : nullptr; }
 
@@ -175,11 +183,11 @@ public:
     // Own namespace URI, else the nearest ancestor's.
     const rtl::String& EffectiveNamespace() const {
         for (const TXMLNode* N = this; N; N = N->FParent) {
-            if (!N->FNamespaceURI.empty()) {
-                return N->FNamespaceURI;
+            if (N->FType == TNodeType::ntElement && !N->FData.empty()) {
+                return N->FData;
             }
         }
-        return FNamespaceURI;
+        return EmptyString;
     }
     // The URI bound to Prefix ("" for the default namespace) by declarations on this element or above.
     bool LookupNamespace(rtl::StringView Prefix, rtl::String& Uri) const;
@@ -192,17 +200,20 @@ public:
         return nullptr;
     }
     bool IsTextLike() const { return FType == TNodeType::ntText || FType == TNodeType::ntCData; }
+    bool IsContainer() const { return FType == TNodeType::ntElement || FType == TNodeType::ntDocument; }
+    TXMLNodeList& Children() const { return FChildren ? *FChildren : EmptyList; }
 
     TNodeType FType;
     rtl::String FName; // qualified name, PI target or doctype name
-    rtl::String FValue;
-    rtl::String FNamespaceURI;
+    // Elements: the namespace URI; the document: nothing; other kinds: their data.
+    rtl::String FData;
     struct TDocTypeIds {
         rtl::String PublicId, SystemId;
     };
     std::unique_ptr<TDocTypeIds> FDocType; // document type nodes only
     std::vector<TXMLAttribute> FAttributes;
-    TXMLNodeList FChildNodes{*this};
+    // Elements and the document only; other kinds share one empty list.
+    std::unique_ptr<TXMLNodeList> FChildren;
     TXMLNode* FParent = nullptr;       // cleared when the parent lets go of this node
     TXMLNode* FNextSameName = nullptr; // see TXMLNodeList's index
     TXMLDocument* FDocument = nullptr; // set on the document node only
@@ -235,7 +246,7 @@ public:
         SetDeclaration(D);
     }
     IXMLNodePtr Node() const override { return DocNode(); }
-    IXMLNodeList& ChildNodes() override { return DocNode()->FChildNodes; }
+    IXMLNodeList& ChildNodes() override { return DocNode()->Children(); }
     IXMLNodePtr DocumentElement() const override;
     IXMLNodePtr AddChild(const rtl::String& TagName) override;
     void LoadFromFile(const rtl::String& FileName) override {
@@ -258,7 +269,7 @@ private:
         return FDocNode;
     }
     TXMLNode* DeclarationNode() const {
-        const auto& Items = DocNode()->FChildNodes.FItems;
+        const auto& Items = DocNode()->Children().FItems;
         if (!Items.empty() && Items[0]->FType == TNodeType::ntProcessingInstr && Items[0]->FName == u"xml") {
             return Items[0].get();
         }
@@ -266,7 +277,7 @@ private:
     }
     TXMLDeclaration Declaration() const {
         const TXMLNode* Decl = DeclarationNode();
-        return Decl ? TXMLDeclaration::Parse(Decl->FValue) : TXMLDeclaration();
+        return Decl ? TXMLDeclaration::Parse(Decl->FData) : TXMLDeclaration();
     }
     void SetDeclaration(TXMLDeclaration D) {
         if (D.Version.empty()) {
@@ -275,7 +286,7 @@ private:
         if (TXMLNode* Decl = DeclarationNode()) {
             Decl->SetNodeValue(D.Format());
         } else {
-            DocNode()->FChildNodes.Insert(
+            DocNode()->Children().Insert(
                 0, std::make_shared<TXMLNode>(TNodeType::ntProcessingInstr, u"xml", D.Format()));
             FModified = true;
         }
@@ -303,10 +314,10 @@ public:
             throw rtl::Exception(u"要素の入れ子が深すぎます (最大 " + rtl::IntToStr(MaxElementDepth) + u")");
         }
         auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, QName);
-        E->FNamespaceURI = NamespaceURI;
+        E->FData = NamespaceURI;
         E->FAttributes = std::move(Attributes);
         TXMLNode* Raw = E.get();
-        FCurrent->FChildNodes.Insert(-1, std::move(E));
+        FCurrent->Children().Insert(-1, std::move(E));
         FCurrent = Raw;
     }
     void EndElement() override {
@@ -332,7 +343,7 @@ private:
         FlushText();
         auto N = std::make_shared<TXMLNode>(Type, Name, Value);
         TXMLNode* Raw = N.get();
-        FCurrent->FChildNodes.Insert(-1, std::move(N));
+        FCurrent->Children().Insert(-1, std::move(N));
         return Raw;
     }
     // Text made only of white space is not kept.
@@ -346,8 +357,8 @@ private:
         FText.clear();
     }
     void AppendText(rtl::String Text) {
-        FCurrent->FChildNodes.Insert(
-            -1, std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", std::move(Text)));
+        FCurrent->Children().Insert(-1,
+                                    std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", std::move(Text)));
     }
 
     TXMLNode* FCurrent;
@@ -372,12 +383,14 @@ bool TXMLNodeList::Matches(const TXMLNode& Child, const rtl::String& Name,
     if (Child.FName != Name && LocalNameOf(Child.FName) != rtl::StringView(Name)) {
         return false;
     }
-    return ParentUri.empty() || Child.FNamespaceURI.empty() ||
-           rtl::SameTextAscii(Child.FNamespaceURI, ParentUri);
+    return ParentUri.empty() || Child.FData.empty() || rtl::SameTextAscii(Child.FData, ParentUri);
 }
 
 TXMLNode* TXMLNodeList::Find(const rtl::String& Name) const {
-    const rtl::String& ParentUri = FOwner.EffectiveNamespace();
+    if (FItems.empty()) {
+        return nullptr;
+    }
+    const rtl::String& ParentUri = FOwner->EffectiveNamespace();
     if (FItems.size() < IndexThreshold && !FIndex) {
         for (const auto& C : FItems) {
             if (Matches(*C, Name, ParentUri)) {
@@ -430,7 +443,7 @@ void TXMLNodeList::Delete(int Index) {
         BadIndex(Index);
     }
     Remove(static_cast<std::size_t>(Index));
-    FOwner.MarkModified();
+    FOwner->MarkModified();
 }
 
 int TXMLNodeList::Delete(const rtl::String& Name) {
@@ -444,8 +457,11 @@ int TXMLNodeList::Delete(const rtl::String& Name) {
 }
 
 int TXMLNodeList::Insert(int Index, TNodeRef Node) {
+    if (!FOwner) {
+        throw rtl::EXMLDocError(u"ノード \"" + Node->NodeName() + u"\" はここに追加できません");
+    }
     const std::size_t Pos = Index < 0 ? FItems.size() : static_cast<std::size_t>(Index);
-    Node->FParent = &FOwner;
+    Node->FParent = FOwner;
     FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(Pos), std::move(Node));
     if (FIndex && FItems[Pos]->FType == TNodeType::ntElement) {
         if (Pos + 1 == FItems.size()) {
@@ -553,7 +569,7 @@ void TXMLNodeList::Remove(std::size_t Index) {
 
 TXMLNode::~TXMLNode() {
     // Children that others still hold become detached rather than pointing at a dead parent.
-    for (auto& C : FChildNodes.FItems) {
+    for (auto& C : Children().FItems) {
         C->FParent = nullptr;
     }
 }
@@ -583,20 +599,20 @@ void TXMLNode::SetNodeValue(const rtl::String& Value) {
     if (FType == TNodeType::ntElement || FType == TNodeType::ntDocument || FType == TNodeType::ntDocType) {
         throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には値を設定できません");
     }
-    FValue = Value;
+    FData = Value;
     MarkModified();
 }
 
 rtl::String TXMLNode::Text() const {
     if (FType != TNodeType::ntElement && FType != TNodeType::ntDocument) {
-        return FValue;
+        return FData;
     }
-    const auto& Items = FChildNodes.FItems;
+    const auto& Items = Children().FItems;
     if (Items.empty()) {
         return {};
     }
     if (Items.size() == 1 && Items[0]->IsTextLike()) {
-        return Items[0]->FValue;
+        return Items[0]->FData;
     }
     throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
 }
@@ -606,11 +622,11 @@ void TXMLNode::SetText(const rtl::String& Value) {
         SetNodeValue(Value);
         return;
     }
-    auto& Items = FChildNodes.FItems;
+    auto& Items = Children().FItems;
     if (Items.empty()) {
-        FChildNodes.Insert(-1, std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", Value));
+        Children().Insert(-1, std::make_shared<TXMLNode>(TNodeType::ntText, u"#text", Value));
     } else if (Items.size() == 1 && Items[0]->IsTextLike()) {
-        Items[0]->FValue = Value;
+        Items[0]->FData = Value;
     } else {
         throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
     }
@@ -671,7 +687,7 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
     if (!IsLoadableName(TagName)) {
         throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
     }
-    if (Index < -1 || Index > FChildNodes.Count()) {
+    if (Index < -1 || Index > Children().Count()) {
         BadIndex(Index);
     }
     if (Level() + 1 > MaxElementDepth) { // an element's level is its depth, the document element's 1
@@ -685,8 +701,8 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
         if (!MyPrefix.empty()) {
             Child->FName = rtl::String(MyPrefix) + u':' + TagName;
         }
-        Child->FNamespaceURI = FNamespaceURI;
-    } else if (Prefix == u"xmlns" || !LookupNamespace(Prefix, Child->FNamespaceURI)) {
+        Child->FData = FData;
+    } else if (Prefix == u"xmlns" || !LookupNamespace(Prefix, Child->FData)) {
         // No declaration is made on our own: such an element would not load again.
         throw rtl::EXMLDocError(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
                                 u"\" が宣言されていません");
@@ -695,7 +711,7 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
     TXMLDocument* Doc = OwnerDocument();
     const bool Indent = Doc && (Doc->FOptions & doNodeAutoIndent) && FParent;
     if (!Indent) {
-        FChildNodes.Insert(Index, Child);
+        Children().Insert(Index, Child);
         MarkModified();
         return Child;
     }
@@ -712,18 +728,18 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
     };
     const int MyLevel = Level();
     const int ParentLevel = MyLevel - 1;
-    if (FChildNodes.FItems.empty()) {
-        FChildNodes.Insert(-1, NewText(u"\n" + Units(ParentLevel)));
+    if (Children().FItems.empty()) {
+        Children().Insert(-1, NewText(u"\n" + Units(ParentLevel)));
     }
     if (Index == -1) {
-        FChildNodes.Insert(-1, NewText(Unit));
+        Children().Insert(-1, NewText(Unit));
     }
-    const int J = FChildNodes.Insert(Index, Child);
+    const int J = Children().Insert(Index, Child);
     const int Trailing = Index == -1 ? ParentLevel : MyLevel;
     const auto Next = static_cast<std::size_t>(J) + 1;
-    const auto& Items = FChildNodes.FItems;
+    const auto& Items = Children().FItems;
     if (!(Next < Items.size() && Items[Next]->FType == TNodeType::ntText)) {
-        FChildNodes.Insert(static_cast<int>(Next), NewText(u"\n" + Units(Trailing)));
+        Children().Insert(static_cast<int>(Next), NewText(u"\n" + Units(Trailing)));
     }
     MarkModified();
     return Child;
@@ -746,7 +762,7 @@ void TXMLDocument::SetActive(bool Value) {
 }
 
 IXMLNodePtr TXMLDocument::DocumentElement() const {
-    const auto& Items = DocNode()->FChildNodes.FItems;
+    const auto& Items = DocNode()->Children().FItems;
     for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
         if ((*It)->FType == TNodeType::ntElement) {
             return *It;
@@ -773,8 +789,8 @@ IXMLNodePtr TXMLDocument::AddChild(const rtl::String& TagName) {
         Uri = XmlNamespace;
     }
     auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, TagName);
-    E->FNamespaceURI = Uri;
-    Doc->FChildNodes.Insert(-1, E);
+    E->FData = Uri;
+    Doc->Children().Insert(-1, E);
     FModified = true;
     return E;
 }
