@@ -119,6 +119,7 @@ TEST_F(XMLIniFile, NewDocumentGivesTheGoldenFile) {
         WriteInt(Ini, u"Set1", 10);
         WriteInt(Ini, u"Set2", 20);
         EXPECT_EQ(Ini.ChildNodesCount(), 7);
+        EXPECT_EQ(Ini.GetNodeType(u"Set2"), xdtInteger);
         EXPECT_EQ(Names(Ini),
                   (std::vector<std::string>{"#text", "#text", "Set1", "#text", "#text", "Set2", "#text"}));
         Ini.UpdateFile();
