@@ -26,7 +26,7 @@ linux-asan: deps
 
 windows: deps
 	cmake --preset windows >/dev/null
-	cmake --build --preset windows -j $(JOBS)
+	cmake --build --preset windows -j $(JOBS) --target tavelko
 
 run: linux
 	scripts/run
@@ -43,6 +43,7 @@ test-e2e: linux
 	ctest --preset linux -L e2e
 
 test-windows: windows
+	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 
 test: format-check test-unit test-e2e test-windows

@@ -41,6 +41,7 @@ check() { # description command...
 
 xvfb_pid=
 trayer_pid=
+restore_dpi=
 app_pids=()
 
 cleanup() {
@@ -49,8 +50,15 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
     done
     "$wineserver" -k 2>/dev/null || true
-    [[ -n $trayer_pid ]] && kill "$trayer_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    if [[ -n $restore_dpi ]]; then
+        set_dpi 96
+    fi
+    if [[ -n $trayer_pid ]]; then
+        kill "$trayer_pid" 2>/dev/null || true
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,20 +77,27 @@ retry() { # seconds command...
     return 1
 }
 
+tray_host_ready() { xdotool search --class Trayer >/dev/null 2>&1; }
+
 start_desktop() {
     # Xvfb picks a free display number itself and tells it through a descriptor.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # Nothing started here may hold the test's output open once the test has ended.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    retry 10 test -s "$work/display" || fail "Xvfb did not start"
+    retry 20 test -s "$work/display" || fail "Xvfb did not start"
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
     trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
         --transparent false >"$work/trayer.log" 2>&1 &
     trayer_pid=$!
-    retry 10 bash -c 'xdotool search --class Trayer >/dev/null 2>&1' || fail "trayer did not start"
+    retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
+    # Every scenario but one expects 96 dpi, whatever an interrupted run left behind.
+    if [[ $scenario != dpi ]] && grep -q '^"LogPixels"=dword:00000090' "$WINEPREFIX/user.reg"; then
+        set_dpi 96
+    fi
 }
 
 # ---- the program
@@ -130,14 +145,18 @@ program_windows() {
     done
 }
 
-# The main window: the program's window of the window's client size at 96 dpi.
+# The size of the main window's client area: 526 x 426 at 96 dpi, scaled with the display.
+client_width=526
+client_height=426
+# The main window: the program's window of the client area's size.
 main_window() {
-    program_windows | awk '$2 == 526 && $3 == 426 && $6 == "Tavelko" { print $1; found = 1 } END { exit !found }'
+    program_windows | awk -v w=$client_width -v h=$client_height \
+        '$2 == w && $3 == h && $6 == "Tavelko" { print $1; found = 1 } END { exit !found }'
 }
 # The error box: another window of the program titled with the application's title.
 error_box() {
-    program_windows | awk '$2 > 100 && !($2 == 526 && $3 == 426) && $6 == "Tavelko" { print $1; found = 1 }
-                           END { exit !found }'
+    program_windows | awk -v w=$client_width -v h=$client_height \
+        '$2 > 100 && !($2 == w && $3 == h) && $6 == "Tavelko" { print $1; found = 1 } END { exit !found }'
 }
 # The windows a task bar lists: mapped, not asking to be left off it.
 taskbar_windows() {
@@ -342,6 +361,7 @@ scenario_keyboard() {
 # One copy at a time: a second start, with or without /T, ends at once with code 0 and leaves the
 # first copy as it is; after the first has ended, a start runs normally.
 scenario_single() {
+    rm -f "$(config_file)"
     start_app
     wait_main_window
     local first=$app_pid
@@ -436,6 +456,50 @@ scenario_session() {
     "$wine_run" --prefix "$WINEPREFIX" wineboot --end-session >/dev/null 2>&1 || true
     check "the session end ends the program with code 0" exits_with_0 "$app_pid" 15
     check "the presets are saved at the session end: $(cat "$(config_file)")" config_is 10 7
+}
+
+# Any first argument but exactly "/T" shows the window and leaves the icon hidden.
+scenario_args() {
+    rm -f "$(config_file)"
+    local args
+    for args in "/t" "-T" "/Tray" "x /T"; do
+        # shellcheck disable=SC2086
+        start_app $args
+        wait_main_window
+        check "no tray icon with the arguments $args" no_tray_icon
+        keys alt+F4
+        check "exit code 0 with the arguments $args" exits_with_0 "$app_pid" 10
+    done
+}
+
+# The display's scale for new Wine sessions of the prefix, in dpi.
+set_dpi() {
+    "$wineserver" -k 2>/dev/null || true
+    "$wine_run" --prefix "$WINEPREFIX" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$1" /f >/dev/null 2>&1
+    "$wineserver" -w 2>/dev/null || true
+}
+
+# At 150 % the window keeps its layout at one and a half times the size, with the fonts to match.
+scenario_dpi() {
+    rm -f "$(config_file)"
+    restore_dpi=1
+    set_dpi 144
+    client_width=789
+    client_height=639
+    start_app
+    wait_main_window
+    screenshot window-144dpi
+    local X
+    eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^X=')"
+    check "window centred across ($X)" test "$X" -eq $(((1280 - 789) / 2))
+    # Speed 20 sits in the last column and row, at 1.5 times its place at 96 dpi.
+    xdotool mousemove $((main_x + (59 + 4 * 102) * 3 / 2)) $((main_y + (94 + 3 * 92) * 3 / 2)) click 1
+    sleep 0.3
+    keys Tab Return
+    check "the scaled item 20 is applied, calls: $(speeds_set)" speed_set 20
+    keys alt+F4
+    check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
 start_desktop
