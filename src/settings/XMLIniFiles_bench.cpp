@@ -1,6 +1,7 @@
 // The cost of N integer values in one section: writing them and saving, loading the file, loading and
 // reading them all, against a bare expat pass over the same file. The last lines give the growth from
-// 10,000 to 100,000 values (linear is 10) and loading through the store over the bare pass.
+// 10,000 to 100,000 values (linear is 10) and loading through the store over the bare pass, under two
+// memory policies of the C library (see main).
 
 #include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -144,23 +146,34 @@ private:
 int main(int argc, char** argv) {
     fs::create_directories(Dir);
     benchmark::Initialize(&argc, argv);
-    TCollector Report;
-    benchmark::RunSpecifiedBenchmarks(&Report);
+    // First with the C library's default memory policy, which hands a freed 100,000-value tree back to the
+    // kernel after every iteration, so that the next one pays page faults for it again; then with freed
+    // memory kept for reuse, as a long-running process would have it.
+    TCollector Fresh;
+    benchmark::RunSpecifiedBenchmarks(&Fresh);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    TCollector Reused;
+    benchmark::RunSpecifiedBenchmarks(&Reused);
     benchmark::Shutdown();
     fs::remove_all(Dir);
 
     // Real time counts the disk, CPU time is steadier when others share the machine: both are shown.
-    const auto Ratio = [&](const char* Label, const char* A, const char* B, const char* Target) {
-        const auto [RealA, CpuA] = Report.Time(A);
-        const auto [RealB, CpuB] = Report.Time(B);
-        std::printf("%s: %.2f real, %.2f CPU (target at most %s)\n", Label, RealB > 0 ? RealA / RealB : 0.0,
-                    CpuB > 0 ? CpuA / CpuB : 0.0, Target);
-    };
-    Ratio("bare expat pass, 100000 over 10000 values (the machine's own growth)", "ExpatPass/100000",
-          "ExpatPass/10000", "-");
-    Ratio("write and save, 100000 over 10000 values", "WriteAndSave/100000", "WriteAndSave/10000", "15");
-    Ratio("load and read, 100000 over 10000 values", "LoadAndRead/100000", "LoadAndRead/10000", "15");
-    Ratio("load through the store over a bare expat pass, 100000 values", "Load/100000", "ExpatPass/100000",
-          "3");
+    for (const auto* Report : {&Fresh, &Reused}) {
+        std::printf("-- %s\n",
+                    Report == &Fresh ? "memory returned to the kernel (default)" : "memory kept for reuse");
+        const auto Ratio = [&](const char* Label, const char* A, const char* B, const char* Target) {
+            const auto [RealA, CpuA] = Report->Time(A);
+            const auto [RealB, CpuB] = Report->Time(B);
+            std::printf("%s: %.2f real, %.2f CPU (target at most %s)\n", Label,
+                        RealB > 0 ? RealA / RealB : 0.0, CpuB > 0 ? CpuA / CpuB : 0.0, Target);
+        };
+        Ratio("bare expat pass, 100000 over 10000 values (the machine's own growth)", "ExpatPass/100000",
+              "ExpatPass/10000", "-");
+        Ratio("write and save, 100000 over 10000 values", "WriteAndSave/100000", "WriteAndSave/10000", "15");
+        Ratio("load and read, 100000 over 10000 values", "LoadAndRead/100000", "LoadAndRead/10000", "15");
+        Ratio("load through the store over a bare expat pass, 100000 values", "Load/100000",
+              "ExpatPass/100000", "3");
+    }
     return 0;
 }
