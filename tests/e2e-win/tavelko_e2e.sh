@@ -250,6 +250,16 @@ click_tray() { # button count
     xdotool mousemove "$x" "$y" click --repeat "$2" --delay 120 "$1"
     sleep 0.5
 }
+# Rests the pointer on the icon until its tip shows.
+hover_tray() {
+    local icon
+    icon=$(tray_icon) || fail "no tray icon"
+    read -r _ x y <<<"$icon"
+    xdotool mousemove $((x - 3)) "$y"
+    sleep 0.3
+    xdotool mousemove "$x" "$y"
+    sleep 3
+}
 tray_picture() { # file
     local icon
     icon=$(tray_icon) || fail "no tray icon"
@@ -398,6 +408,9 @@ scenario_tray() {
     click_tray 1 2
     check "a double click applies preset 1 (3), calls: $(speeds_set)" test "$(speeds_set)" = "3 "
     tray_picture "$work/image1.png"
+    # The tip: "Tavelko - 3" now (looked at in the screenshot).
+    hover_tray
+    screenshot tray-hint
     check "the icon changes from the main icon to image 1" \
         bash -c "! cmp -s '$work/main-icon.png' '$work/image1.png'"
     click_tray 1 2
