@@ -3,10 +3,13 @@
 #include "app/Startup.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
+#include "os/RegionalSettings.h"
 #include "support/Orvin.h"
 #include "ui/Backend.h"
 
 int main(int argc, char** argv) {
+    // Number and date texts of the settings store follow the user's regional formats from the start.
+    os::LoadFormatSettings(*os::CreateSystemRegionalSettings());
     const app::TStartupServices Services{ui::CreatePlatformBackend, support::PrepareAppDataFolder,
                                          os::TInstanceGuard::TryAcquire, os::CreateSystemMouseSpeed, nullptr};
     return app::RunProgram(argc, argv, Services);
