@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/FakeShellFolders.h"
 #include "app/main.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
-#include "os/ShellFolders.h"
 #include "rtl/Exceptions.h"
 #include "support/Orvin.h"
 #include "ui/Backend.h"
@@ -22,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TLog = std::vector<std::string>;
-
-class TFakeShellFolders : public os::IShellFolders {
-public:
-    explicit TFakeShellFolders(rtl::String AppData) : FAppData(std::move(AppData)) {}
-    rtl::String GetFolderPath(std::int32_t Csidl) override {
-        return Csidl == os::CsidlAppData ? FAppData : u"";
-    }
-
-private:
-    rtl::String FAppData;
-};
 
 class TFakeMouseSpeed : public os::IMouseSpeed {
 public:

@@ -1,7 +1,7 @@
 #include "app/main.h"
 
+#include "app/FakeShellFolders.h"
 #include "os/MouseSpeed.h"
-#include "os/ShellFolders.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
 
@@ -60,18 +60,6 @@ std::string FreshFile(int A, int B) {
     return kDeclaration + "\n<root>\n\t<Set>\n\t\t<Set1 Type=\"9\">" + std::to_string(A) +
            "</Set1>\n\t\t<Set2 Type=\"9\">" + std::to_string(B) + "</Set2>\n\t</Set>\n</root>\n";
 }
-
-// The application data folder of the system, moved to a private folder.
-class TFakeShellFolders : public os::IShellFolders {
-public:
-    explicit TFakeShellFolders(rtl::String AppData) : FAppData(std::move(AppData)) {}
-    rtl::String GetFolderPath(std::int32_t Csidl) override {
-        return Csidl == os::CsidlAppData ? FAppData : u"";
-    }
-
-private:
-    rtl::String FAppData;
-};
 
 // A private data folder per test, reached the way the program reaches it.
 class MainFormTest : public ::testing::Test {
