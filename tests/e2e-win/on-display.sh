@@ -17,7 +17,9 @@ xvfb_pid=
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     if [[ -n $xvfb_pid ]]; then
+        # Wait for it to go, so that its late removal of its socket cannot hit another server's socket.
         kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }

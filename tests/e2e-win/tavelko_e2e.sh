@@ -57,7 +57,10 @@ cleanup() {
         kill "$trayer_pid" 2>/dev/null || true
     fi
     if [[ -n $xvfb_pid ]]; then
+        # Wait for it to go: an Xvfb still shutting down removes its socket after its lock, and so can take away
+        # the socket of the next scenario's server if that one got the same display number.
         kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
