@@ -179,7 +179,11 @@ std::string WriteXML(const IXMLNode& DocumentNode) {
     return std::move(W.FOut.Bytes);
 }
 
-rtl::String EscapeText(rtl::StringView S) {
+namespace {
+
+// Markup characters as references. Attribute values are normalised on reading, so there white space other
+// than blanks must be references too; in text only a raw CR would come back changed (as LF).
+rtl::String EscapeMarkup(rtl::StringView S, bool InAttribute) {
     rtl::String Out;
     Out.reserve(S.size());
     for (const char16_t C : S) {
@@ -194,7 +198,16 @@ rtl::String EscapeText(rtl::StringView S) {
             Out += u"&gt;";
             break;
         case u'\r':
-            Out += u"&#13;"; // a raw CR would come back as LF
+            Out += u"&#13;";
+            break;
+        case u'"':
+            Out += InAttribute ? u"&quot;" : u"\"";
+            break;
+        case u'\t':
+            Out += InAttribute ? u"&#9;" : u"\t";
+            break;
+        case u'\n':
+            Out += InAttribute ? u"&#10;" : u"\n";
             break;
         default:
             Out += C;
@@ -203,38 +216,14 @@ rtl::String EscapeText(rtl::StringView S) {
     return Out;
 }
 
+} // namespace
+
+rtl::String EscapeText(rtl::StringView S) {
+    return EscapeMarkup(S, false);
+}
+
 rtl::String EscapeAttribute(rtl::StringView S) {
-    rtl::String Out;
-    Out.reserve(S.size());
-    for (const char16_t C : S) {
-        switch (C) {
-        case u'&':
-            Out += u"&amp;";
-            break;
-        case u'<':
-            Out += u"&lt;";
-            break;
-        case u'>':
-            Out += u"&gt;";
-            break;
-        case u'"':
-            Out += u"&quot;";
-            break;
-        // Attribute values are normalised on reading: white space other than blanks must be references.
-        case u'\t':
-            Out += u"&#9;";
-            break;
-        case u'\n':
-            Out += u"&#10;";
-            break;
-        case u'\r':
-            Out += u"&#13;";
-            break;
-        default:
-            Out += C;
-        }
-    }
-    return Out;
+    return EscapeMarkup(S, true);
 }
 
 } // namespace xml
