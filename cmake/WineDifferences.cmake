@@ -12,6 +12,7 @@ set(TAVELKO_WINE_SKIP_xml_test
     XMLParser.ParseErrorMessageCarriesReasonLineAndSourceText  # one byte at a time; duplicate attributes
     XMLParser.BuilderErrorsStopTheParserAndSurfaceAfterIt      # one byte at a time
     XMLParser.EntitiesAreExpandedButNeverLoaded                # internal DTD subset
+    XMLParser.ATextEndingInsideAnElementIsReportedAsCutShort   # at the end of a cut text it repeats the element
     XMLWriter.TextAndAttributeValuesReadBackUnchanged          # character references to CR, LF and TAB
     XMLWriter.CDataThatNoSectionCarriesBecomesText             # character reference to CR
 )

@@ -61,6 +61,21 @@ TEST(XMLParser, ParseErrorMessageCarriesReasonLineAndSourceText) {
     }
 }
 
+// A settings file cut short, as a full disk or a crash of another writer leaves it, says so.
+TEST(XMLParser, ATextEndingInsideAnElementIsReportedAsCutShort) {
+    for (const std::string Source :
+         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>", "<root>\n<Set>\n"}) {
+        SCOPED_TRACE(Source);
+        TRecorder R;
+        try {
+            ParseXML(Source, R, 0);
+            ADD_FAILURE() << "parsed";
+        } catch (const rtl::EDOMParseError& E) {
+            EXPECT_EQ(E.Reason(), u"ドキュメントが途中で終わっています");
+        }
+    }
+}
+
 TEST(XMLParser, BuilderErrorsStopTheParserAndSurfaceAfterIt) {
     for (const std::size_t Chunk : {0u, 1u}) {
         SCOPED_TRACE(Chunk);

@@ -95,7 +95,10 @@ public:
             std::rethrow_exception(FCaught);
         }
         if (!FFailed && !Ok) {
-            Fail(Reason(XML_GetErrorCode(P)));
+            const XML_Error Code = XML_GetErrorCode(P);
+            // expat says "no element found" also when the text ends inside an open element.
+            Fail(Code == XML_ERROR_NO_ELEMENTS && !FDeclared.empty() ? u"ドキュメントが途中で終わっています"
+                                                                     : Reason(Code));
         }
         if (FFailed) {
             throw MakeParseError(FReason, FLine, SourceLine(FSource, FLine));
