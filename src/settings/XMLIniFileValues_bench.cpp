@@ -84,14 +84,19 @@ std::vector<rtl::String> Tags() {
     return Out;
 }
 
+// One value of Kind under each tag, I for the I-th.
+void WriteAll(settings::TXMLIniFile& Store, const TKind& Kind, const std::vector<rtl::String>& T) {
+    for (int I = 0; I < ValueCount; ++I)
+        Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+}
+
 void Write(benchmark::State& State, const TKind& Kind) {
     const std::vector<rtl::String> T = Tags();
     for (auto _ : State) {
         State.PauseTiming();
         auto Store = std::make_unique<settings::TXMLIniFile>(u"");
         State.ResumeTiming();
-        for (int I = 0; I < ValueCount; ++I)
-            Kind.Write(*Store, T[static_cast<std::size_t>(I)], I);
+        WriteAll(*Store, Kind, T);
         State.PauseTiming();
         Store.reset();
         State.ResumeTiming();
@@ -103,19 +108,16 @@ void Write(benchmark::State& State, const TKind& Kind) {
 void Rewrite(benchmark::State& State, const TKind& Kind) {
     const std::vector<rtl::String> T = Tags();
     settings::TXMLIniFile Store(u"");
-    for (int I = 0; I < ValueCount; ++I)
-        Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+    WriteAll(Store, Kind, T);
     for (auto _ : State)
-        for (int I = 0; I < ValueCount; ++I)
-            Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+        WriteAll(Store, Kind, T);
     State.SetItemsProcessed(State.iterations() * ValueCount);
 }
 
 void Read(benchmark::State& State, const TKind& Kind) {
     const std::vector<rtl::String> T = Tags();
     settings::TXMLIniFile Store(u"");
-    for (int I = 0; I < ValueCount; ++I)
-        Kind.Write(Store, T[static_cast<std::size_t>(I)], I);
+    WriteAll(Store, Kind, T);
     for (auto _ : State)
         for (int I = 0; I < ValueCount; ++I)
             Kind.Read(Store, T[static_cast<std::size_t>(I)]);
