@@ -8,6 +8,9 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Paths below the work tree reach the compiler cache as relative ones, so that clones share its entries.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all deps run test test-unit test-e2e test-windows format-check fuzz bench windows linux linux-asan format clean
 
