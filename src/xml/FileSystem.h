@@ -4,16 +4,23 @@
 
 #include "rtl/UString.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace xml {
 
+// Larger files are refused before they are read: the loader holds the whole text and its tree in memory.
+inline constexpr std::size_t MaxFileBytes = 16u << 20;
+
 class IFileSystem {
 public:
     virtual ~IFileSystem() = default;
 
+    // True for a file, false when nothing of that name exists or a folder stands there; rtl::EFileError when
+    // the system cannot tell (access denied, a network error), so that no caller takes such a file for
+    // missing.
     virtual bool FileExists(const rtl::String& FileName) const = 0;
     // The whole content of the file; rtl::EFileError when it cannot be opened or read.
     virtual std::string ReadFile(const rtl::String& FileName) const = 0;

@@ -3,6 +3,7 @@
 // the reader through a stream of ours that hands out at most ChunkSize bytes per read; the reader's nodes are
 // passed on to the builder.
 
+#include "rtl/win32/SystemLibrary.h"
 #include "rtl/win32/WideString.h"
 #include "xml/XMLParser.h"
 
@@ -44,9 +45,7 @@ using TCreateXmlReaderInput = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOO
 // xmllite.dll, loaded once for the process and freed at its end.
 class TXmlLiteLibrary {
 public:
-    TXmlLiteLibrary()
-        // Only the system folder is searched, never the program's or the current folder.
-        : FModule(::LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    TXmlLiteLibrary() : FModule(rtl::LoadSystemLibrary(L"xmllite.dll")) {
         if (FModule) {
             CreateReader = reinterpret_cast<TCreateXmlReader>(
                 reinterpret_cast<void*>(::GetProcAddress(FModule, "CreateXmlReader")));
