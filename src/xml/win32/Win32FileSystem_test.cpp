@@ -2,7 +2,9 @@
 #include "rtl/win32/Handle.h"
 #include "rtl/win32/WideString.h"
 #include "rtl/win32/Wine.h"
+#include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
+#include "xml/win32/Win32FileCalls.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,11 +13,87 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace xml {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The calls a fault can hit. Open is the read's, Create the new file's; Move puts the new file in place,
+// MoveBack the backup of a replace that stopped half-way.
+enum class TCall { Open, Create, Attributes, Replace, Move, MoveBack };
+
+const char* CallName(TCall Call) {
+    constexpr const char* Names[] = {"Open", "Create", "Attributes", "Replace", "Move", "MoveBack"};
+    return Names[static_cast<int>(Call)];
+}
+
+// Call fails with Error, from its first call until ForMs milliseconds later; INFINITE for good.
+struct TFault {
+    TCall Call;
+    DWORD Error;
+    DWORD ForMs = INFINITE;
+    ULONGLONG Since = 0; // the first failing call's tick, kept by the calls
+};
+
+// The real calls, except where a fault hits. A replace that fails with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+// has moved the old file to the backup name first, as Windows does. Every name handed over is kept.
+class TFaultyCalls final : public TWin32FileCalls {
+public:
+    std::vector<TFault> Faults;
+    std::vector<std::wstring> Names;
+    int Failures = 0;
+
+    HANDLE Create(const wchar_t* Name, DWORD Access, DWORD Share, DWORD Disposition) override {
+        Names.push_back(Name);
+        if (Fails(Access == GENERIC_READ ? TCall::Open : TCall::Create))
+            return INVALID_HANDLE_VALUE;
+        return TWin32FileCalls::Create(Name, Access, Share, Disposition);
+    }
+    DWORD Attributes(const wchar_t* Name) override {
+        Names.push_back(Name);
+        return Fails(TCall::Attributes) ? INVALID_FILE_ATTRIBUTES : TWin32FileCalls::Attributes(Name);
+    }
+    BOOL Replace(const wchar_t* Replaced, const wchar_t* Replacement, const wchar_t* Backup,
+                 DWORD Flags) override {
+        Names.insert(Names.end(), {Replaced, Replacement, Backup});
+        FBackup = Backup;
+        if (Fails(TCall::Replace)) {
+            const DWORD Error = ::GetLastError();
+            if (Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+                ::MoveFileExW(Replaced, Backup, 0);
+            ::SetLastError(Error);
+            return FALSE;
+        }
+        return TWin32FileCalls::Replace(Replaced, Replacement, Backup, Flags);
+    }
+    BOOL Move(const wchar_t* From, const wchar_t* To, DWORD Flags) override {
+        Names.insert(Names.end(), {From, To});
+        if (Fails(From == FBackup ? TCall::MoveBack : TCall::Move))
+            return FALSE;
+        return TWin32FileCalls::Move(From, To, Flags);
+    }
+
+private:
+    bool Fails(TCall Call) {
+        for (TFault& F : Faults) {
+            if (F.Call != Call)
+                continue;
+            const ULONGLONG Now = ::GetTickCount64();
+            if (F.Since == 0)
+                F.Since = Now;
+            if (F.ForMs == INFINITE || Now - F.Since < F.ForMs) {
+                ++Failures;
+                ::SetLastError(F.Error);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::wstring FBackup;
+};
 
 // A fresh folder below the prefix's temp folder holding Config.xml, removed after each test.
 class Win32FileSystemTest : public ::testing::Test {
@@ -49,10 +127,19 @@ public:
         return Out;
     }
     rtl::String Target() const { return rtl::FromWide(FTarget.wstring()); }
+    // A new folder and new calls, for the next case of a table.
+    void Fresh() {
+        TearDown();
+        SetUp();
+        FCalls = std::make_shared<TFaultyCalls>();
+        FFaulty = NewWin32FileSystem(FCalls);
+    }
 
     fs::path FRoot;
     fs::path FTarget;
     std::shared_ptr<IFileSystem> FFiles = NewFileSystem();
+    std::shared_ptr<TFaultyCalls> FCalls = std::make_shared<TFaultyCalls>();
+    std::shared_ptr<IFileSystem> FFaulty = NewWin32FileSystem(FCalls);
 };
 
 TEST_F(Win32FileSystemTest, SaveCreatesOrReplacesTheFileAndLeavesNothingElse) {
@@ -142,6 +229,252 @@ TEST_F(Win32FileSystemTest, ErrorsNameTheFile) {
     } catch (const rtl::EFileError& E) {
         EXPECT_NE(E.Message().find(Target()), rtl::String::npos) << E.what();
     }
+}
+
+TEST_F(Win32FileSystemTest, PassingSharingErrorsAreWaitedOutAndLastingOnesFailCleanly) {
+    struct Case {
+        TCall Call; // Open is a read, the others a save
+        DWORD Error;
+        bool OldFile;
+    };
+    const Case Cases[] = {
+        {TCall::Open, ERROR_SHARING_VIOLATION, true},
+        {TCall::Open, ERROR_LOCK_VIOLATION, true},
+        {TCall::Attributes, ERROR_SHARING_VIOLATION, true},
+        {TCall::Replace, ERROR_SHARING_VIOLATION, true},
+        {TCall::Replace, ERROR_LOCK_VIOLATION, true},
+        {TCall::Replace, ERROR_UNABLE_TO_REMOVE_REPLACED, true},
+        {TCall::Replace, ERROR_UNABLE_TO_MOVE_REPLACEMENT, true},
+        {TCall::Move, ERROR_SHARING_VIOLATION, false},
+    };
+    for (const DWORD ForMs : {DWORD{200}, DWORD{INFINITE}}) {
+        for (const Case& C : Cases) {
+            const bool Clears = ForMs != INFINITE;
+            SCOPED_TRACE(std::string(CallName(C.Call)) + " fails with " + std::to_string(C.Error) +
+                         (Clears ? " for 200 ms" : " for good"));
+            Fresh();
+            if (C.OldFile)
+                Write("old");
+            FCalls->Faults = {{C.Call, C.Error, ForMs}};
+            const bool Reading = C.Call == TCall::Open;
+            try {
+                if (Reading)
+                    EXPECT_EQ(FFaulty->ReadFile(Target()), "old");
+                else
+                    FFaulty->SaveFile(Target(), "new");
+                EXPECT_TRUE(Clears) << "no error";
+            } catch (const rtl::EFileError& E) {
+                EXPECT_FALSE(Clears) << E.what();
+            }
+            EXPECT_GT(FCalls->Failures, 1) << "not tried again";
+            if (!C.OldFile && !Clears) {
+                EXPECT_TRUE(Names().empty());
+                continue;
+            }
+            EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+            EXPECT_EQ(Content(FTarget), Reading || !Clears ? "old" : "new");
+        }
+    }
+}
+
+TEST_F(Win32FileSystemTest, AFileThatAnotherProgramHoldsIsWaitedForOrShared) {
+    struct Case {
+        const char* Name;
+        DWORD Access, Share;
+        bool Released; // after 200 ms, else held throughout
+        bool Save;
+    };
+    const DWORD All = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const Case Cases[] = {
+        {"held unshared for a moment, then read", GENERIC_READ, 0, true, false},
+        {"held unshared for a moment, then saved", GENERIC_READ, 0, true, true},
+        {"held for writing and deleting, shared, then read", GENERIC_WRITE | DELETE, All, false, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Fresh();
+        Write("old");
+        rtl::THandle Held(::CreateFileW(FTarget.c_str(), C.Access, C.Share, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(Held.Valid());
+        std::thread Release([&] {
+            if (C.Released) {
+                ::Sleep(200);
+                Held.Reset();
+            }
+        });
+        if (C.Save) {
+            EXPECT_NO_THROW(FFiles->SaveFile(Target(), "new"));
+        } else {
+            std::string Read;
+            EXPECT_NO_THROW(Read = FFiles->ReadFile(Target()));
+            EXPECT_EQ(Read, "old");
+        }
+        Release.join();
+        Held.Reset();
+        EXPECT_EQ(Content(FTarget), C.Save ? "new" : "old");
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+    }
+}
+
+TEST_F(Win32FileSystemTest, AReplaceThatStopsHalfWayNeverDeletesTheLastCopy) {
+    // The replace leaves the old file under the backup name; then the moves that mend it fail or not.
+    struct Case {
+        const char* Name;
+        std::vector<TFault> MoveFaults;
+        const char* Saved; // what Config.xml holds afterwards; null when it is gone and both copies stay
+    };
+    const Case Cases[] = {
+        {"the old file goes back", {}, "old"},
+        {"the old file cannot go back, so the new one takes its place",
+         {{TCall::MoveBack, ERROR_ACCESS_DENIED}},
+         "new"},
+        {"neither can move",
+         {{TCall::MoveBack, ERROR_ACCESS_DENIED}, {TCall::Move, ERROR_ACCESS_DENIED}},
+         nullptr},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Fresh();
+        Write("old");
+        FCalls->Faults = C.MoveFaults;
+        FCalls->Faults.push_back({TCall::Replace, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2});
+        const bool Done = C.Saved != nullptr && std::string(C.Saved) == "new";
+        rtl::String Message;
+        try {
+            FFaulty->SaveFile(Target(), "new");
+        } catch (const rtl::EFileError& E) {
+            Message = E.Message();
+        }
+        EXPECT_EQ(Message.empty(), Done) << rtl::StringToUtf8(Message);
+        if (C.Saved != nullptr) {
+            EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+            EXPECT_EQ(Content(FTarget), C.Saved);
+            continue;
+        }
+        // Both versions are still there, and the message says where.
+        std::vector<std::string> Kept;
+        for (const std::wstring& Name : Names()) {
+            Kept.push_back(Content(FRoot / Name));
+            EXPECT_NE(Message.find(rtl::FromWide((FRoot / Name).wstring())), rtl::String::npos)
+                << rtl::StringToUtf8(Message);
+        }
+        std::sort(Kept.begin(), Kept.end());
+        EXPECT_EQ(Kept, (std::vector<std::string>{"new", "old"}));
+    }
+}
+
+TEST_F(Win32FileSystemTest, OnlyAMissingFileOrFolderCountsAsMissing) {
+    const std::string Presets =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><Set><Set1>7</Set1></Set></root>\n";
+    const struct {
+        DWORD Error;
+        bool Missing;
+    } Cases[] = {
+        {ERROR_FILE_NOT_FOUND, true}, {ERROR_PATH_NOT_FOUND, true},   {ERROR_ACCESS_DENIED, false},
+        {ERROR_BAD_NETPATH, false},   {ERROR_NETNAME_DELETED, false}, {ERROR_NOT_READY, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE("attribute query fails with " + std::to_string(C.Error));
+        Fresh();
+        Write(Presets);
+        FCalls->Faults = {{TCall::Attributes, C.Error}};
+        if (C.Missing) {
+            EXPECT_FALSE(FFaulty->FileExists(Target()));
+            continue;
+        }
+        EXPECT_THROW(FFaulty->FileExists(Target()), rtl::EFileError);
+        // The store neither takes the file for missing nor writes a new document over it.
+        EXPECT_THROW(settings::TXMLIniFile(Target(), FFaulty), rtl::EFileError);
+        EXPECT_THROW(FFaulty->SaveFile(Target(), "new"), rtl::EFileError);
+        EXPECT_EQ(Content(FTarget), Presets);
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+    }
+}
+
+TEST_F(Win32FileSystemTest, EveryNameASaveUsesFitsWhereTheFileFits) {
+    // The file's path is MAX_PATH - 1 characters long, the most that Windows takes in the short form. Wine
+    // takes any length, so the names the calls are given are measured instead.
+    const struct {
+        const wchar_t* Leaf;
+        bool OldFile;
+    } Cases[] = {{L"Config.xml", false}, {L"Config.xml", true}, {L"a.xml", true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(fs::path(C.Leaf).string() + (C.OldFile ? " replaced" : " created"));
+        Fresh();
+        const std::size_t FolderLength = MAX_PATH - 2 - std::wcslen(C.Leaf);
+        const fs::path Folder = FRoot / std::wstring(FolderLength - FRoot.wstring().size() - 1, L'd');
+        fs::create_directory(Folder);
+        const fs::path File = Folder / C.Leaf;
+        ASSERT_EQ(File.wstring().size(), std::size_t{MAX_PATH - 1});
+        if (C.OldFile)
+            std::ofstream(File, std::ios::binary) << "old";
+
+        FFaulty->SaveFile(rtl::FromWide(File.wstring()), "new");
+        EXPECT_EQ(Content(File), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+        // A name no shorter than the file's own needs the long-path form once the path is too long.
+        const bool ShortNamesFit = std::wcslen(C.Leaf) >= std::wcslen(L"Config.xml");
+        for (const std::wstring& Name : FCalls->Names) {
+            SCOPED_TRACE(fs::path(Name).string());
+            if (ShortNamesFit)
+                EXPECT_LT(Name.size(), std::size_t{MAX_PATH});
+            else
+                EXPECT_TRUE(Name.size() < MAX_PATH || Name.starts_with(LR"(\\?\)"));
+        }
+    }
+}
+
+TEST_F(Win32FileSystemTest, ReadRefusesWhatIsNoFileOrTooLarge) {
+    const std::wstring Pipe = LR"(\\.\pipe\tavelko-files-)" + std::to_wstring(::GetCurrentProcessId());
+    rtl::THandle Server;
+    const auto Sized = [](const fs::path& P, std::uint64_t Size) {
+        const rtl::THandle F(::CreateFileW(P.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER End{};
+        End.QuadPart = static_cast<LONGLONG>(Size);
+        return F.Valid() && ::SetFilePointerEx(F.Get(), End, nullptr, FILE_BEGIN) && ::SetEndOfFile(F.Get());
+    };
+    struct Case {
+        const char* Name;
+        std::function<std::wstring()> Arrange; // gives the name to read
+    };
+    const Case Cases[] = {
+        {"a folder",
+         [&] {
+             fs::create_directory(FTarget);
+             return FTarget.wstring();
+         }},
+        {"a device",
+         [] {
+             return std::wstring(L"NUL");
+         }},
+        {"a pipe",
+         [&] {
+             Server = rtl::THandle(::CreateNamedPipeW(Pipe.c_str(), PIPE_ACCESS_DUPLEX,
+                                                      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
+             return Pipe;
+         }},
+        {"a file one byte above the limit",
+         [&] {
+             EXPECT_TRUE(Sized(FTarget, MaxFileBytes + 1));
+             return FTarget.wstring();
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Fresh();
+        const rtl::String Name = rtl::FromWide(C.Arrange());
+        try {
+            FFiles->ReadFile(Name);
+            ADD_FAILURE() << "read";
+        } catch (const rtl::EFileError& E) {
+            EXPECT_NE(E.Message().find(u'"' + Name + u'"'), rtl::String::npos) << E.what();
+        }
+    }
+
+    ASSERT_TRUE(Sized(FTarget, MaxFileBytes));
+    EXPECT_EQ(FFiles->ReadFile(Target()).size(), MaxFileBytes);
 }
 
 } // namespace
