@@ -1,6 +1,7 @@
 // The XmlLite adapter itself: its errors, what it does with a builder's errors, and that nothing outside the
 // document is read.
 
+#include "rtl/win32/SystemLibrary.h"
 #include "rtl/win32/WideString.h"
 #include "xml/XMLParser.h"
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace xml {
 namespace {
@@ -110,6 +113,30 @@ TEST(XmlLiteParser, NothingIsReadFromOutsideTheDocument) {
     }
     std::filesystem::remove(Dtd);
     EXPECT_EQ(Builder.Log.find(u"from the outside"), rtl::String::npos) << rtl::StringToUtf8(Builder.Log);
+}
+
+// LoadLibraryExW as a Windows 7 without KB2533623 has it: the search flags are refused. Calls are kept.
+std::vector<std::pair<std::wstring, DWORD>> LoadCalls;
+HMODULE WINAPI LoadWithoutSearchFlags(LPCWSTR Name, HANDLE File, DWORD Flags) {
+    LoadCalls.emplace_back(Name, Flags);
+    if ((Flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return ::LoadLibraryExW(Name, File, Flags);
+}
+
+TEST(XmlLiteParser, XmlLiteComesFromTheSystemFolderWhereTheSearchFlagIsRefused) {
+    LoadCalls.clear();
+    const HMODULE Module = rtl::LoadSystemLibrary(L"xmllite.dll", LoadWithoutSearchFlags);
+    ASSERT_NE(Module, nullptr);
+    EXPECT_NE(::GetProcAddress(Module, "CreateXmlReader"), nullptr);
+    ::FreeLibrary(Module);
+
+    wchar_t System[MAX_PATH] = {};
+    ASSERT_NE(::GetSystemDirectoryW(System, MAX_PATH), 0u);
+    ASSERT_EQ(LoadCalls.size(), 2u);
+    EXPECT_EQ(LoadCalls[1].first, std::wstring(System) + L"\\xmllite.dll");
 }
 
 } // namespace
