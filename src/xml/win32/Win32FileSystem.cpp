@@ -207,10 +207,11 @@ public:
         }
 
         // A free backup name: ReplaceFileW would overwrite a file that stands under it.
-        std::wstring Backup;
-        do
+        std::wstring Backup = Temp;
+        for (int Attempt = 0; Attempt < 100 && (Backup == Temp || Present(Backup)); ++Attempt)
             Backup = TempNameBeside(Target, Random);
-        while (Backup == Temp || Present(Backup));
+        if (Backup == Temp || Present(Backup))
+            Fail(u"ファイルを作成できません", SystemMessage(ERROR_FILE_EXISTS));
         // With a backup name, a ReplaceFileW that fails half-way leaves the old file under its own name or
         // under the backup name (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), never removed. Attributes and security
         // that cannot be carried over do not stop the save.
