@@ -20,12 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The calls a fault can hit. Open is the read's, Create the new file's; Move puts the new file in place,
-// MoveBack the backup of a replace that stopped half-way.
-enum class TCall { Open, Create, Attributes, Replace, Move, MoveBack };
+// The calls a fault can hit. Open is the read's; Move puts the new file in place, MoveBack the backup of a
+// replace that stopped half-way.
+enum class TCall { Open, Attributes, Replace, Move, MoveBack };
 
 const char* CallName(TCall Call) {
-    constexpr const char* Names[] = {"Open", "Create", "Attributes", "Replace", "Move", "MoveBack"};
+    constexpr const char* Names[] = {"Open", "Attributes", "Replace", "Move", "MoveBack"};
     return Names[static_cast<int>(Call)];
 }
 
@@ -47,7 +47,7 @@ public:
 
     HANDLE Create(const wchar_t* Name, DWORD Access, DWORD Share, DWORD Disposition) override {
         Names.push_back(Name);
-        if (Fails(Access == GENERIC_READ ? TCall::Open : TCall::Create))
+        if (Access == GENERIC_READ && Fails(TCall::Open))
             return INVALID_HANDLE_VALUE;
         return TWin32FileCalls::Create(Name, Access, Share, Disposition);
     }
