@@ -129,6 +129,9 @@ std::optional<TDevice> ReadDevice(GDBusConnection* Bus, const std::string& Path,
 
 // A device unplugged between the listing and the call has taken its object with it.
 bool DeviceGone(const GError* Error) {
+    // GLib turns the error names it knows into G_DBUS_ERROR codes and leaves the rest as remote errors.
+    if (g_error_matches(Error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT))
+        return true;
     if (!g_dbus_error_is_remote_error(Error))
         return false;
     const TGFreePtr<char> Name(g_dbus_error_get_remote_error(Error));
