@@ -1,4 +1,3 @@
-#include "os/posix/GLibPtr.h"
 #include "os/posix/KWinMouseSpeed.h"
 #include "os/posix/ScopedEnvironment.h"
 #include "os/posix/SpeedScale.h"
@@ -32,11 +31,7 @@ protected:
 
     // The acceleration the stand-in holds for a device, asked over the bus as any client would.
     double Acceleration(const std::string& SysName) {
-        const TGObjectPtr<GDBusConnection> Connection(g_dbus_connection_new_for_address_sync(
-            Bus.Address().c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr));
+        const TGObjectPtr<GDBusConnection> Connection = ConnectToBus(Bus.Address());
         const TGVariantPtr Reply(g_dbus_connection_call_sync(
             Connection.get(), "org.kde.KWin", ("/org/kde/KWin/InputDevice/" + SysName).c_str(),
             "org.freedesktop.DBus.Properties", "Get",

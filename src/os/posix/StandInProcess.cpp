@@ -1,7 +1,5 @@
 #include "os/posix/StandInProcess.h"
 
-#include "os/posix/GLibPtr.h"
-
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
@@ -28,20 +26,20 @@ template <typename F> bool PollFor(std::chrono::milliseconds Timeout, F Probe) {
     return true;
 }
 
-TGObjectPtr<GDBusConnection> Connect(const std::string& Address) {
-    return TGObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-        Address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
-}
-
 std::string BusAddress(const std::filesystem::path& Socket) {
     const TGFreePtr<char> Escaped(g_dbus_address_escape_value(Socket.c_str()));
     return "unix:path=" + std::string(Escaped.get());
 }
 
 } // namespace
+
+TGObjectPtr<GDBusConnection> ConnectToBus(const std::string& Address) {
+    return TGObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+        Address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+}
 
 TStandInProcess::TStandInProcess(const std::vector<std::string>& Argv) {
     std::vector<char*> Arguments;
@@ -78,12 +76,12 @@ TPrivateBus::TPrivateBus()
     : FAddress(BusAddress(FFolder.Path() / "bus")),
       FDaemon(
           {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--syslog-only", "--address=" + FAddress}) {
-    if (!PollFor(std::chrono::seconds(10), [this] { return Connect(FAddress) != nullptr; }))
+    if (!PollFor(std::chrono::seconds(10), [this] { return ConnectToBus(FAddress) != nullptr; }))
         throw std::runtime_error("the private session bus did not start");
 }
 
 bool WaitForBusName(const std::string& Address, const std::string& Name, std::chrono::milliseconds Timeout) {
-    const TGObjectPtr<GDBusConnection> Bus = Connect(Address);
+    const TGObjectPtr<GDBusConnection> Bus = ConnectToBus(Address);
     return Bus && PollFor(Timeout, [&] {
                const TGVariantPtr Reply(g_dbus_connection_call_sync(
                    Bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

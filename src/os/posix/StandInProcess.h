@@ -2,6 +2,8 @@
 // For tests: the desktop's side of the protocols, started privately: a session bus of its own and
 // stand-in processes that speak to it or listen on a socket.
 
+#include "os/posix/GLibPtr.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -50,6 +52,8 @@ private:
     TStandInProcess FDaemon;
 };
 
+// A connection of the test's own to the bus at Address; none when it cannot be made.
+TGObjectPtr<GDBusConnection> ConnectToBus(const std::string& Address);
 // Waits until Name has an owner on the bus at Address.
 bool WaitForBusName(const std::string& Address, const std::string& Name,
                     std::chrono::milliseconds Timeout = std::chrono::seconds(10));
