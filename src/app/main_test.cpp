@@ -2,6 +2,7 @@
 
 #include "app/FakeShellFolders.h"
 #include "os/MouseSpeed.h"
+#include "rtl/Exceptions.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
 
@@ -28,7 +29,10 @@ public:
     void SetSpeed(std::int32_t Speed) override {
         Sets.push_back(Speed);
         CursorsDuringSet.push_back(FScreen.Cursor());
+        if (Refusal)
+            throw rtl::EOSError(*Refusal);
     }
+    std::optional<rtl::String> Refusal; // what every set raises once given, as a desktop that cannot set it
     std::vector<std::int32_t> Sets;
     std::vector<ui::TCursor> CursorsDuringSet;
 
@@ -252,6 +256,23 @@ TEST_F(MainFormTest, CloseWritesBothPresetsAndEndsTheProgram) {
     EXPECT_TRUE(Box.Messages.empty());
     EXPECT_TRUE(App.Terminated());
     EXPECT_EQ(ReadFile(Config), FreshFile(12, 4));
+}
+
+TEST_F(MainFormTest, ASpeedTheDesktopRefusesShowsItsMessageAndTheWindowCarriesOn) {
+    TmainForm& Form = Create(std::nullopt, u"/T");
+    const rtl::String Message = u"このデスクトップ (Hyprland) ではマウスの速度を変更できません";
+    Speed->Refusal = Message;
+    Form.RGSPEED.SetItemIndex(4);
+    Form.TBSet1.Click();
+    Form.TBApply.Click();
+    Form.TrayIcon.DblClick();
+    EXPECT_EQ(Box.Messages, (std::vector<rtl::String>{Message, Message}));
+    EXPECT_EQ(Speed->Sets, (std::vector<std::int32_t>{5, 5}));
+    EXPECT_EQ(App.Screen().Cursor(), ui::crDefault);
+    EXPECT_EQ(Form.TrayIcon.IconIndex(), 1) << "the cycle has moved on to preset 1";
+    Form.TBClose.Click();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(ReadFile(Config), FreshFile(5, 10));
 }
 
 TEST_F(MainFormTest, CloseKeepsForeignContentAndRewritesAnUnchangedFile) {

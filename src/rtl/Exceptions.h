@@ -52,6 +52,12 @@ public:
     using Exception::Exception;
 };
 
+// A system service that refused or could not carry out a request.
+class EOSError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Errors of the XML document facility: misuse of a node, a node not found.
 class EXMLDocError : public Exception {
 public:

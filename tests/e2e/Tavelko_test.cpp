@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -277,6 +278,62 @@ TEST_F(TavelkoTest, AMalformedFileShowsTheErrorBoxAtStartAndAtTheClose) {
     EXPECT_TRUE(App.Running());
     EXPECT_TRUE(Desk.IsMapped(*Window));
     EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+}
+
+// A Wayland session under a compositor that offers no way to set the speed (Hyprland here). The program
+// draws through XWayland, which the Xvfb display stands for; its session bus, a private one, has no KWin.
+TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarriesOn) {
+    const fs::path Bus = Desk.ConfigHome().parent_path() / "bus";
+    TChild BusDaemon({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--syslog-only",
+                      "--address=unix:path=" + Bus.string()},
+                     Desk.Environment(), true);
+    for (int I = 0; I < 1000 && !fs::exists(Bus); ++I) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(Bus)) << "the session bus did not start";
+    std::vector<std::string> Session = Desk.Environment(); // QT_QPA_PLATFORM=xcb keeps it on the X display
+    Session.push_back("WAYLAND_DISPLAY=wayland-1");
+    Session.push_back("XDG_CURRENT_DESKTOP=Hyprland");
+    Session.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + Bus.string());
+    Desk.Shell("xset m 7/4 1");
+
+    TChild App({kProgram}, Session);
+    const auto Window = Desk.WaitForWindow(kTitle);
+    ASSERT_TRUE(Window);
+    EXPECT_TRUE(LooksSelected(*Window, 10)) << "no speed to read: the fallback";
+    SelectSpeed(*Window, 5);
+    PressToolButton(*Window, 2); // 設定１
+    const auto [X, Y] = ApplyButtonAt(Desk.Geometry(*Window));
+    Desk.Click(X, Y);
+    auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+    ASSERT_TRUE(Box) << "applying says the speed cannot be changed";
+    std::printf("screenshot: %s\n", Shot("unknown-wayland-error").c_str());
+    EXPECT_EQ(Desk.PointerAcceleration(), "7/4") << "XWayland's pointer, which moves nothing, is left alone";
+    Desk.Key(*Box, "Return");
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+    EXPECT_TRUE(App.Running());
+
+    // The tray's cycle meets the same answer.
+    SelectSpeed(*Window, 5);     // the keys start from the radio group
+    PressToolButton(*Window, 1); // 最小化
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon);
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 1, 2);
+    Box = Desk.WaitForWindow(kErrorBoxTitle);
+    ASSERT_TRUE(Box) << "a double click on the icon says so too";
+    std::printf("screenshot: %s\n", Shot("unknown-wayland-tray-error").c_str());
+    Desk.Key(*Box, "Return");
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+    EXPECT_TRUE(App.Running());
+
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    ASSERT_TRUE(Desk.WaitForWindow(kTitle));
+    Desk.RequestClose(*Window);
+    EXPECT_EQ(App.Wait(10s), 0);
+    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
+                                           "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
+                                           "\t</Set>\n</root>\n");
 }
 
 } // namespace

@@ -46,11 +46,8 @@ private:
     std::unique_ptr<GSettings, TObjectUnref> FSettings;
 };
 
-} // namespace
-
-std::unique_ptr<IMouseSpeed> CreateGnomeMouseSpeed() {
-    if (!InGnomeSession())
-        return nullptr;
+// The schema with a double "speed"; none when it is missing or different.
+std::unique_ptr<GSettingsSchema, TSchemaUnref> MouseSchema() {
     // g_settings_new() aborts the process on a missing schema, so look it up first.
     GSettingsSchemaSource* Source = g_settings_schema_source_get_default();
     if (Source == nullptr)
@@ -63,7 +60,22 @@ std::unique_ptr<IMouseSpeed> CreateGnomeMouseSpeed() {
         g_settings_schema_get_key(Schema.get(), SpeedKey));
     if (!g_variant_type_equal(g_settings_schema_key_get_value_type(Key.get()), G_VARIANT_TYPE_DOUBLE))
         return nullptr;
+    return Schema;
+}
+
+} // namespace
+
+std::unique_ptr<IMouseSpeed> CreateGnomeMouseSpeed() {
+    if (!InGnomeSession())
+        return nullptr;
+    const auto Schema = MouseSchema();
+    if (!Schema)
+        return nullptr;
     return std::make_unique<TGnomeMouseSpeed>(g_settings_new_full(Schema.get(), nullptr, nullptr));
+}
+
+bool GnomeMouseSettingsAvailable() {
+    return InGnomeSession() && MouseSchema() != nullptr;
 }
 
 } // namespace os

@@ -15,6 +15,7 @@ protected:
         Env.Set("GSETTINGS_BACKEND", "memory");
         Env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
         Env.Set("DISPLAY", std::nullopt);
+        Env.Set("WAYLAND_DISPLAY", std::nullopt);
     }
     TScopedEnvironment Env;
 };

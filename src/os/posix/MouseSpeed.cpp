@@ -1,15 +1,49 @@
 #include "os/MouseSpeed.h"
 
+#include "os/posix/DesktopSession.h"
 #include "os/posix/GnomeMouseSpeed.h"
+#include "os/posix/KWinMouseSpeed.h"
+#include "os/posix/SpeedErrors.h"
+#include "os/posix/SwayMouseSpeed.h"
 #include "os/posix/XMouseSpeed.h"
+
+#include <cstdlib>
 
 namespace os {
 
+namespace {
+
+// A Wayland session whose compositor offers no way to set the speed. Writing to XWayland's pointer would
+// move nothing, so applying says so instead of pretending.
+class TUnsettableMouseSpeed final : public IMouseSpeed {
+public:
+    explicit TUnsettableMouseSpeed(std::string Desktop) : FDesktop(std::move(Desktop)) {}
+    std::optional<std::int32_t> GetSpeed() override { return std::nullopt; }
+    void SetSpeed(std::int32_t) override { RaiseSpeedNotSettable(FDesktop); }
+
+private:
+    std::string FDesktop;
+};
+
+} // namespace
+
 // GNOME applies its own setting to the devices and would undo a change made underneath it, so in a GNOME
-// session the speed goes through GSettings; elsewhere straight to the X server.
+// session the speed goes through GSettings; KWin and sway likewise own the devices under Wayland.
 std::unique_ptr<IMouseSpeed> CreateSystemMouseSpeed() {
-    if (auto Gnome = CreateGnomeMouseSpeed())
-        return Gnome;
+    switch (ChoosePointerService()) {
+    case TPointerService::GSettings:
+        if (auto Gnome = CreateGnomeMouseSpeed())
+            return Gnome;
+        break;
+    case TPointerService::KWin:
+        return CreateKWinMouseSpeed();
+    case TPointerService::SwayIpc:
+        return CreateSwayMouseSpeed(std::getenv("SWAYSOCK"));
+    case TPointerService::XServer:
+        break;
+    case TPointerService::None:
+        return std::make_unique<TUnsettableMouseSpeed>(CurrentDesktop());
+    }
     return CreateXMouseSpeed();
 }
 

@@ -50,6 +50,8 @@ protected:
         ASSERT_FALSE(FDisplayName.empty());
         Env.Set("DISPLAY", FDisplayName);
         Env.Set("XDG_CURRENT_DESKTOP", std::nullopt);
+        // An X11 session: a Wayland compositor would take the choice away from the X server.
+        Env.Set("WAYLAND_DISPLAY", std::nullopt);
         FDisplay = XOpenDisplay(FDisplayName.c_str());
         ASSERT_NE(FDisplay, nullptr);
     }

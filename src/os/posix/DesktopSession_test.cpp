@@ -1,0 +1,157 @@
+#include "os/MouseSpeed.h"
+#include "os/posix/DesktopSession.h"
+#include "os/posix/ScopedEnvironment.h"
+#include "os/posix/StandInProcess.h"
+#include "rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace os {
+namespace {
+
+const char* Name(TPointerService Service) {
+    switch (Service) {
+    case TPointerService::GSettings:
+        return "GSettings";
+    case TPointerService::KWin:
+        return "KWin";
+    case TPointerService::SwayIpc:
+        return "SwayIpc";
+    case TPointerService::XServer:
+        return "XServer";
+    case TPointerService::None:
+        return "None";
+    }
+    return "?";
+}
+
+// Each session has its own private bus holding what its desktop puts there.
+class DesktopSessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Env.Set("GSETTINGS_BACKEND", "memory");
+        Env.Set("DISPLAY", ":0");
+        for (const char* Variable : {"XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_RUNTIME_DIR"})
+            Env.Set(Variable, std::nullopt);
+        Env.Set("DBUS_SESSION_BUS_ADDRESS", Bus.Address());
+    }
+
+    // Puts Names, and with Devices KWin's input-device service, on the bus for as long as Process lives.
+    void Serve(std::optional<TStandInProcess>& Process, const std::vector<std::string>& Names, bool Devices) {
+        if (Names.empty())
+            return;
+        std::vector<std::string> Argv{KWIN_STANDIN, Bus.Address()};
+        for (const std::string& N : Names) {
+            Argv.push_back("--own");
+            Argv.push_back(N);
+        }
+        if (Devices) {
+            Argv.push_back("--device");
+            Argv.push_back("event4,1,1,0");
+        }
+        Process.emplace(Argv);
+        for (const std::string& N : Names)
+            EXPECT_TRUE(WaitForBusName(Bus.Address(), N)) << N;
+    }
+
+    TScopedEnvironment Env;
+    TTestFolder Folder;
+    TPrivateBus Bus;
+};
+
+TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
+    const std::string Sway = (Folder.Path() / "sway-ipc.sock").string();
+    const std::vector<std::string> PlasmaNames{"org.kde.KWin", "org.kde.plasmashell", "org.kde.kded6",
+                                               "org.kde.StatusNotifierWatcher"};
+    struct TCase {
+        const char* Session;
+        std::optional<std::string> Desktop, Wayland, SwaySocket;
+        std::vector<std::string> BusNames;
+        bool KWinDevices;
+        TPointerService Expected;
+    } Cases[] = {
+        {"GNOME on Wayland", "GNOME", "wayland-0", std::nullopt, {}, false, TPointerService::GSettings},
+        {"GNOME on X11", "ubuntu:GNOME", std::nullopt, std::nullopt, {}, false, TPointerService::GSettings},
+        {"Plasma on Wayland", "KDE", "wayland-0", std::nullopt, PlasmaNames, true, TPointerService::KWin},
+        // KWin as an X11 window manager owns its name but has no input-device service.
+        {"Plasma on X11", "KDE", std::nullopt, std::nullopt, PlasmaNames, false, TPointerService::XServer},
+        {"sway", "sway", "wayland-1", Sway, {}, false, TPointerService::SwayIpc},
+        {"a plain X11 window manager",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {},
+         false,
+         TPointerService::XServer},
+        {"Openbox naming itself", "Openbox", std::nullopt, std::nullopt, {}, false, TPointerService::XServer},
+        {"an unknown Wayland compositor",
+         "Hyprland",
+         "wayland-1",
+         std::nullopt,
+         {"org.freedesktop.Notifications"},
+         false,
+         TPointerService::None},
+        {"a Wayland bus with KDE's other names but no KWin",
+         "LXQt",
+         "wayland-0",
+         std::nullopt,
+         {"org.kde.StatusNotifierWatcher", "org.kde.kded6", "org.kde.KWinSomething"},
+         false,
+         TPointerService::None},
+        {"a Wayland bus where KWin's name has no input devices",
+         "KDE",
+         "wayland-0",
+         std::nullopt,
+         {"org.kde.KWin"},
+         false,
+         TPointerService::None},
+        {"KWin ahead of a stray SWAYSOCK", "KDE", "wayland-0", Sway, PlasmaNames, true,
+         TPointerService::KWin},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Session);
+        Env.Set("XDG_CURRENT_DESKTOP", C.Desktop);
+        Env.Set("WAYLAND_DISPLAY", C.Wayland);
+        Env.Set("SWAYSOCK", C.SwaySocket);
+        std::optional<TStandInProcess> Desktop;
+        Serve(Desktop, C.BusNames, C.KWinDevices);
+        EXPECT_STREQ(Name(ChoosePointerService()), Name(C.Expected));
+    }
+}
+
+// Without a session bus nothing may start one (GLib would run dbus-launch); the session counts as bare.
+TEST_F(DesktopSessionTest, AWaylandSessionWithoutABusHasNoService) {
+    Env.Set("WAYLAND_DISPLAY", "wayland-0");
+    Env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    Env.Set("XDG_RUNTIME_DIR", Folder.Path().string());
+    Env.Set("PATH", Folder.Path().string()); // a dbus-launch would have to be found here
+    EXPECT_STREQ(Name(ChoosePointerService()), "None");
+}
+
+TEST_F(DesktopSessionTest, AnUnknownWaylandSessionReadsNothingAndRefusesToApply) {
+    struct TCase {
+        std::optional<std::string> Desktop;
+        std::u16string Message;
+    } Cases[] = {
+        {"Hyprland", u"このデスクトップ (Hyprland) ではマウスの速度を変更できません"},
+        {"niri", u"このデスクトップ (niri) ではマウスの速度を変更できません"},
+        {std::nullopt, u"このデスクトップ (Wayland) ではマウスの速度を変更できません"},
+        {"", u"このデスクトップ (Wayland) ではマウスの速度を変更できません"},
+    };
+    Env.Set("WAYLAND_DISPLAY", "wayland-1");
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Desktop.value_or("(unset)"));
+        Env.Set("XDG_CURRENT_DESKTOP", C.Desktop);
+        auto Speed = CreateSystemMouseSpeed();
+        EXPECT_EQ(Speed->GetSpeed(), std::nullopt) << "the window then shows the fallback speed 10";
+        try {
+            Speed->SetSpeed(15);
+            ADD_FAILURE() << "applying passed as done";
+        } catch (const rtl::EOSError& Error) {
+            EXPECT_EQ(Error.Message(), C.Message);
+        }
+    }
+}
+
+} // namespace
+} // namespace os
