@@ -14,7 +14,7 @@ screenshots=$6
 
 rm -rf "$fresh_prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# shellcheck source=../e2e-win/tavelko_e2e.sh
+# shellcheck source-path=SCRIPTDIR source=../e2e-win/tavelko_e2e.sh
 source "$(dirname "$0")/../e2e-win/tavelko_e2e.sh" "$1" "" "$fresh_prefix" "$screenshots"
 
 profile=$WINEPREFIX/drive_c/users/$(whoami)
