@@ -63,6 +63,8 @@ check_installed() {
     check "the uninstall key has the size in KB ($size)" test $((size)) -ge $(($(stat -c %s "$built_exe") / 1024))
     check "the Run value starts the program with /T" \
         test "$(reg_value "$run_key" Tavelko)" = "\"$folder\\Tavelko.exe\" /T"
+    check "nothing reached the host's menus" \
+        test -z "$(find "$HOME/.local/share/applications" -iname '*tavelko*' 2>/dev/null)"
 }
 
 # Starts the program as Windows does at log-on: the Run value's command line, its program path turned
