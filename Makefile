@@ -13,8 +13,8 @@ FUZZ_SECONDS ?= 60
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check fuzz bench windows linux linux-asan \
-	package format clean
+.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check fuzz bench windows linux \
+	linux-asan package format clean
 
 all: linux
 

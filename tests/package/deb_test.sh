@@ -55,6 +55,10 @@ dpkg-deb -x "$deb" "$root"
 id=org.orvinproject.Tavelko
 autostart_entry=$root/usr/share/tavelko/autostart/$id.desktop
 
+icon_has_size() { # size
+    file "$root/usr/share/icons/hicolor/$1x$1/apps/$id.png" | grep -q ", $1 x $1,"
+}
+
 scenario_lint() {
     check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applications/$id.desktop"
     check "the autostart entry is valid" desktop-file-validate "$autostart_entry"
@@ -62,8 +66,7 @@ scenario_lint() {
         appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
     local size
     for size in 16 32 48 256; do
-        check "the ${size}x$size icon has its size" \
-            bash -c "file '$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png' | grep -q ', $size x $size,'"
+        check "the ${size}x$size icon has its size" icon_has_size "$size"
     done
     check "the program is installed" test -x "$root/usr/bin/tavelko"
     check "the dependencies come from the binary" \
@@ -105,7 +108,9 @@ program_windows() {
         echo "$w $WIDTH $HEIGHT $X $Y $(xdotool getwindowname "$w" 2>/dev/null)"
     done
 }
-main_window() { program_windows | awk '$2 > 200 && $6 == "Tavelko" { print $1; found = 1 } END { exit !found }'; }
+main_window() {
+    program_windows | awk '$2 > 200 && $6 == "Tavelko" { print $1; found = 1 } END { exit !found }'
+}
 no_main_window() { ! main_window >/dev/null; }
 # The icon that the tray host along the top edge embeds.
 tray_icon() { program_windows | awk '$2 <= 64 && $5 < 32 { found = 1 } END { exit !found }'; }

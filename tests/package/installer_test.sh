@@ -60,7 +60,8 @@ check_installed() {
         test "$(reg_value "$uninstall_key" UninstallString)" = "\"$folder\\Uninstall.exe\""
     local size
     size=$(reg_value "$uninstall_key" EstimatedSize)
-    check "the uninstall key has the size in KB ($size)" test $((size)) -ge $(($(stat -c %s "$built_exe") / 1024))
+    check "the uninstall key has the size in KB ($size)" \
+        test $((size)) -ge $(($(stat -c %s "$built_exe") / 1024))
     check "the Run value starts the program with /T" \
         test "$(reg_value "$run_key" Tavelko)" = "\"$folder\\Tavelko.exe\" /T"
     check "nothing reached the host's menus" \
@@ -87,7 +88,8 @@ in_tray_without_window() {
 }
 
 nothing_installed() {
-    [[ ! -e $program_dir && ! -e $shortcut ]] && no_reg_key "$uninstall_key" && no_reg_value "$run_key" Tavelko
+    [[ ! -e $program_dir && ! -e $shortcut ]] &&
+        no_reg_key "$uninstall_key" && no_reg_value "$run_key" Tavelko
 }
 
 # A silent installation, the program started from the Run value in the tray, then the silent uninstaller:
@@ -120,8 +122,9 @@ scenario_upgrade() {
     check_installed
 
     # The installer's Japanese dialogs ask for the font Japanese Windows has; this prefix has Noto instead.
-    printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"%s"="Noto Sans CJK JP"\r\n' \
-        'ＭＳ Ｐゴシック' | iconv -f UTF-8 -t UTF-16LE >"$work/fonts.reg"
+    printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n%s\r\n"%s"="Noto Sans CJK JP"\r\n' \
+        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' 'ＭＳ Ｐゴシック' |
+        iconv -f UTF-8 -t UTF-16LE >"$work/fonts.reg"
     wine_in_prefix regedit /S "$(wine_in_prefix winepath -w "$work/fonts.reg" 2>/dev/null | tr -d '\r')" ||
         fail "could not set the dialog font"
 
