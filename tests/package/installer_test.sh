@@ -62,10 +62,16 @@ check_installed() {
     size=$(reg_value "$uninstall_key" EstimatedSize)
     check "the uninstall key has the size in KB ($size)" \
         test $((size)) -ge $(($(stat -c %s "$built_exe") / 1024))
-    check "the Run value starts the program with /T" \
-        test "$(reg_value "$run_key" Tavelko)" = "\"$folder\\Tavelko.exe\" /T"
     check "nothing reached the host's menus" \
         test -z "$(find "$HOME/.local/share/applications" -iname '*tavelko*' 2>/dev/null)"
+}
+
+# The choice "start with Windows": a Run value that starts the installed program with /T.
+check_run_value() {
+    local folder
+    folder=$(reg_value "$uninstall_key" InstallLocation)
+    check "the Run value starts the program with /T" \
+        test "$(reg_value "$run_key" Tavelko)" = "\"$folder\\Tavelko.exe\" /T"
 }
 
 # Starts the program as Windows does at log-on: the Run value's command line, its program path turned
@@ -97,6 +103,7 @@ nothing_installed() {
 scenario_install() {
     install_silently
     check_installed
+    check_run_value
     rm -f "$(config_file)"
     start_from_run_value
     in_tray_without_window
@@ -110,7 +117,8 @@ scenario_install() {
 }
 
 # Installing again over a running copy: a copy that can close is asked to, and saves its presets; one
-# whose close fails (a broken Config.xml) is ended after a few seconds, and the installer says so.
+# whose close fails (a broken Config.xml) is ended after a few seconds, and the installer says so. The
+# second time the start with Windows is cleared, which takes the Run value out.
 scenario_upgrade() {
     install_silently
     rm -f "$(config_file)"
@@ -120,6 +128,7 @@ scenario_upgrade() {
     check "the running copy closed as 終了 does (exit code 0)" exits_with_0 "$app_pid" 15
     check "its close saved the presets: $(cat "$(config_file)")" config_is 10 10
     check_installed
+    check_run_value
 
     # The installer's Japanese dialogs ask for the font Japanese Windows has; this prefix has Noto instead.
     printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n%s\r\n"%s"="Noto Sans CJK JP"\r\n' \
@@ -136,7 +145,8 @@ scenario_upgrade() {
     keys Return
     wait_main_window
     local copy=$app_pid
-    # The installer as a person runs it: Enter on the licence, the components and the folder.
+    # The installer as a person runs it: Enter on the licence, the start with Windows cleared on the
+    # components page (the second item of the list, which has the focus), Enter there and on the folder.
     wine_in_prefix "$installer" >/dev/null 2>&1 &
     local setup=$!
     app_pids+=("$setup")
@@ -144,8 +154,11 @@ scenario_upgrade() {
     for page in licence components folder; do
         retry 30 installer_window >/dev/null || fail "no installer window for the $page page"
         sleep 1
-        screenshot "installer-$page"
         focus_installer
+        if [[ $page == components ]]; then
+            keys Down space
+        fi
+        screenshot "installer-$page"
         keys Return
     done
     retry 30 installer_box >/dev/null || fail "the installer did not say that it ended Tavelko"
@@ -166,6 +179,7 @@ scenario_upgrade() {
     check "the installer ends with code 0" exits_with_0 "$setup" 30
     check "the broken file is left as it was" cmp -s <(printf '%s' "$broken") "$(config_file)"
     check_installed
+    check "without the choice, Windows no longer starts the program" no_reg_value "$run_key" Tavelko
 }
 
 # The installer's windows: its page window (the largest) and a message box above it.
