@@ -202,4 +202,7 @@ focus_installer() { xdotool windowfocus --sync "$(installer_window)" 2>/dev/null
 
 start_desktop
 "scenario_$scenario"
+# A prefix is as big as a Windows installation: a passing run takes its own away, a failing one leaves it
+# to be looked into.
+trap 'cleanup; "$wineserver" -w 2>/dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"' EXIT
 echo "PASS [$scenario]"
