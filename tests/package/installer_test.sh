@@ -116,11 +116,15 @@ scenario_install() {
     check "Config.xml is kept with the presets its close saved: $(cat "$(config_file)")" config_is 10 10
 }
 
-# Installing again over a running copy: a copy that can close is asked to, and saves its presets; one
-# whose close fails (a broken Config.xml) is ended after a few seconds, and the installer says so. The
-# second time the start with Windows is cleared, which takes the Run value out.
+# Installing over an older version that runs: a copy that can close is asked to, and saves its presets; one
+# whose close fails (a broken Config.xml) is ended after a few seconds, and the installer says so. The last
+# installation, as a person runs it, clears the start with Windows, which takes the Run value out.
 scenario_upgrade() {
     install_silently
+    # Made into an older version: another program file and version in "Apps & features".
+    printf 'older' >>"$program_dir/Tavelko.exe"
+    wine_in_prefix reg add "$uninstall_key" /v DisplayVersion /d 0.9.0 /f >/dev/null 2>&1 ||
+        fail "could not age the installation"
     rm -f "$(config_file)"
     start_from_run_value
     in_tray_without_window
