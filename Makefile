@@ -4,6 +4,7 @@
 #   make fuzz   run the libFuzzer targets for a bounded time
 #   make bench  print the benchmark figures
 #   make windows  build build/windows/Tavelko.exe alone
+#   make package  build the Debian package and the Windows installer into build/packages/
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -12,7 +13,8 @@ FUZZ_SECONDS ?= 60
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps run test test-unit test-e2e test-windows format-check fuzz bench windows linux linux-asan format clean
+.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check fuzz bench windows linux \
+	linux-asan package format clean
 
 all: linux
 
@@ -34,6 +36,18 @@ windows: deps
 run: linux
 	scripts/run
 
+# What users install: the Debian package (CPack) and the per-user installer of Tavelko.exe (NSIS).
+package: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target tavelko debian_docs
+	rm -rf build/packages
+	cpack --config build/linux/CPackConfig.cmake -G DEB -B build/packages
+	rm -rf build/packages/_CPack_Packages
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target installer
+	cp build/windows/packages/* build/packages/
+	@ls -l build/packages
+
 format-check: deps
 	scripts/check-format
 
@@ -45,11 +59,15 @@ test-unit: linux-asan
 test-e2e: linux
 	ctest --preset linux -L e2e
 
+# The Debian package, unpacked into a scratch root; the installer's tests run with the Windows tests.
+test-package: linux
+	ctest --preset linux -L package
+
 test-windows: windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 
-test: format-check test-unit test-e2e test-windows
+test: format-check test-unit test-e2e test-package test-windows
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

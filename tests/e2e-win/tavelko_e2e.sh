@@ -518,6 +518,8 @@ scenario_dpi() {
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
+# Other tests of Tavelko.exe source this script for its functions (tests/package/installer_test.sh).
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 start_desktop
 "scenario_$scenario"
 echo "PASS [$scenario]"

@@ -1,0 +1,133 @@
+; Per-user installer of Tavelko.exe: everything goes below the user's own profile and registry, so no
+; administrator rights are needed. packaging/windows/CMakeLists.txt builds it with
+;   makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DPUBLISHER=... -DPROGRAM=Tavelko.exe -DLICENSE=LICENSE
+;            -DICON=Tavelko.ico -DOUTFILE=setup.exe Tavelko.nsi
+; Switches: /S installs or uninstalls silently, /D=folder installs elsewhere.
+
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include WinMessages.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavelko"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; The main window: its class and caption, found even while it hides in the tray.
+!define MAIN_WINDOW_CLASS "TavelkoForm"
+!define MAIN_WINDOW_TITLE "Tavelko"
+; How long a running copy has to close before it is ended, in milliseconds.
+!define CLOSE_TIMEOUT 5000
+
+Name "Tavelko"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Tavelko"
+; A newer version goes where the older one is.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PUBLISHER}"
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1041 "ProductName" "Tavelko"
+VIAddVersionKey /LANG=1041 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1041 "FileDescription" "Tavelko セットアップ"
+VIAddVersionKey /LANG=1041 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1041 "LegalCopyright" "Copyright (c) ${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Japanese"
+
+; Closes a running copy as the user's "終了" would, so that its close query saves the presets. The message
+; is posted, not sent: a close query that fails (a broken Config.xml) shows an error box and keeps the
+; window, and a sent message would wait for that box. A copy still running after CLOSE_TIMEOUT is ended.
+!macro DEFINE_CLOSE_RUNNING_COPY UN
+Function ${UN}CloseRunningCopy
+    FindWindow $0 "${MAIN_WINDOW_CLASS}" "${MAIN_WINDOW_TITLE}"
+    ${If} $0 = 0
+        Return
+    ${EndIf}
+    DetailPrint "実行中の Tavelko を終了しています..."
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+    ; SYNCHRONIZE | PROCESS_TERMINATE
+    System::Call "kernel32::OpenProcess(i 0x00100001, i 0, i r1) p .r2"
+    System::Call "user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0)"
+    ${If} $2 P<> 0
+        System::Call "kernel32::WaitForSingleObject(p r2, i ${CLOSE_TIMEOUT}) i .r3"
+        ${If} $3 <> 0
+            System::Call "kernel32::TerminateProcess(p r2, i 1)"
+            System::Call "kernel32::WaitForSingleObject(p r2, i ${CLOSE_TIMEOUT})"
+            DetailPrint "Tavelko が終了しなかったため、強制的に終了しました。"
+            MessageBox MB_OK|MB_ICONEXCLAMATION \
+                "Tavelko が終了の求めに応じなかったため、強制的に終了しました。$\r$\n設定ファイル (Config.xml) を確認してください。" \
+                /SD IDOK
+        ${EndIf}
+        System::Call "kernel32::CloseHandle(p r2)"
+    ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_CLOSE_RUNNING_COPY ""
+!insertmacro DEFINE_CLOSE_RUNNING_COPY "un."
+
+Section "Tavelko (必須)" SecProgram
+    SectionIn RO
+    SetShellVarContext current
+    Call CloseRunningCopy
+    SetOutPath "$INSTDIR"
+    File "/oname=Tavelko.exe" "${PROGRAM}"
+    File "/oname=LICENSE.txt" "${LICENSE}"
+    WriteUninstaller "$INSTDIR\Uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\Tavelko.lnk" "$INSTDIR\Tavelko.exe"
+
+    ; The entry of "Apps & features".
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavelko"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Tavelko.exe,0"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Windows の起動時にトレイで開始する" SecAutostart
+    WriteRegStr HKCU "${RUN_KEY}" "Tavelko" '"$INSTDIR\Tavelko.exe" /T'
+SectionEnd
+
+; Without the choice, an earlier installation's start with Windows goes too.
+Section "-NoAutostart"
+    ${IfNot} ${SectionIsSelected} ${SecAutostart}
+        DeleteRegValue HKCU "${RUN_KEY}" "Tavelko"
+    ${EndIf}
+SectionEnd
+
+; The user's presets (Config.xml below %APPDATA%\Orvin Project\Tavelko) stay.
+Section "Uninstall"
+    SetShellVarContext current
+    Call un.CloseRunningCopy
+    Delete "$INSTDIR\Tavelko.exe"
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    Delete "$SMPROGRAMS\Tavelko.lnk"
+    DeleteRegValue HKCU "${RUN_KEY}" "Tavelko"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
