@@ -31,7 +31,10 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tavelko
 
-run: linux
+# The program alone: the optimised tree's other targets (end-to-end tests) are left for make test.
+run: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target tavelko
 	scripts/run
 
 format-check: deps
@@ -56,7 +59,9 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz $(FUZZ_SECONDS)
 
-bench: linux
+bench: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target benchmarks
 	scripts/bench
 
 format:

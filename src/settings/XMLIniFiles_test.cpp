@@ -19,10 +19,6 @@ struct TXMLIniFilePeer {
     static xml::IXMLNodePtr FindChild(const TXMLIniFile& F, const rtl::String& Tag) {
         return F.FindChild(Tag);
     }
-    static xml::IXMLNodePtr FindOrAddChild(TXMLIniFile& F, const rtl::String& Tag,
-                                           const xml::IXMLNodePtr& Parent = nullptr) {
-        return F.FindOrAddChild(Tag, Parent);
-    }
 };
 
 namespace {
@@ -59,13 +55,7 @@ private:
 
 // Writes an integer value the way the store does: text and Type 9.
 void WriteInt(TXMLIniFile& F, const rtl::String& Tag, std::int32_t Value) {
-#ifdef TAVELKO_TYPED_VALUES
     F.WriteInteger(Tag, Value);
-#else
-    const xml::IXMLNodePtr E = TXMLIniFilePeer::FindOrAddChild(F, Tag);
-    E->SetText(rtl::IntToStr(Value));
-    E->SetAttribute(u"Type", 9);
-#endif
 }
 
 bool ParserReadsDocumentTypes() {
