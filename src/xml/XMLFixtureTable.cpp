@@ -1,6 +1,7 @@
 #include "xml/XMLFixtureTable.h"
 
 #include "rtl/Exceptions.h"
+#include "xml/XMLParser.h"
 
 #include <algorithm>
 #include <fstream>
@@ -107,7 +108,10 @@ std::string DumpLoaded(std::string_view Bytes, std::size_t ChunkSize, IXMLDocume
     try {
         Doc->LoadFromBytes(Bytes, ChunkSize);
     } catch (const rtl::EDOMParseError& E) {
-        return "error line " + std::to_string(E.Line()) + "\n";
+        TParseErrorKind Kind{};
+        const std::string Why = ParseErrorKindOf(E.Reason(), Kind) ? std::string(ParseErrorKindName(Kind))
+                                                                   : "?" + rtl::StringToUtf8(E.Reason());
+        return "error line " + std::to_string(E.Line()) + " " + Why + "\n";
     }
     std::string Out;
     for (int I = 0; I < Doc->ChildNodes().Count(); ++I)
