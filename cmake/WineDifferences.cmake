@@ -26,6 +26,13 @@ set(TAVELKO_WINE_SKIP_xml_test
     XMLWriter.TextAndAttributeValuesReadBackUnchanged          # character references to CR, LF and TAB
     XMLWriter.CDataThatNoSectionCarriesBecomesText             # character reference to CR
 )
+
+# Wine's ReplaceFileW gives the replaced file the attributes of the new one.
+set(TAVELKO_WINE_SKIP_xml_win32_test
+    Win32FileSystemTest.ReplacedFileKeepsItsAttributes
+)
+
+# The settings tests that load a file with an internal DTD subset, and strings with CR, LF and TAB.
 set(TAVELKO_WINE_SKIP_settings_test
     XMLIniFile.CreateOnNoNameNewAndExistingFiles # loads a file with an internal DTD subset
     XMLIniFile.ForeignContentSurvivesAChange     # the same file

@@ -58,17 +58,6 @@ void WriteInt(TXMLIniFile& F, const rtl::String& Tag, std::int32_t Value) {
     F.WriteInteger(Tag, Value);
 }
 
-bool ParserReadsDocumentTypes() {
-    auto Doc = xml::NewXMLDocument();
-    Doc->SetActive(true);
-    try {
-        Doc->LoadFromBytes("<!DOCTYPE r [<!ENTITY e 'x'>]><r/>");
-        return true;
-    } catch (const rtl::EDOMParseError&) {
-        return false;
-    }
-}
-
 std::vector<std::string> Names(const TXMLIniFile& F, const xml::IXMLNodePtr& Parent = nullptr) {
     rtl::TStrings S;
     F.GetNodeNames(S, Parent);
@@ -305,9 +294,6 @@ TEST_F(XMLIniFile, LoadedFileLosesItsFormattingNewElementsAreIndented) {
 }
 
 TEST_F(XMLIniFile, ForeignContentSurvivesAChange) {
-    if (!ParserReadsDocumentTypes()) {
-        GTEST_SKIP() << "this parser refuses document type declarations (Wine's XmlLite)";
-    }
     TXMLIniFile Ini(CopyFixture("foreign-content.xml"));
     ASSERT_TRUE(Ini.OpenNode(u"/Set", false));
     WriteInt(Ini, u"Set1", 12);

@@ -1,7 +1,6 @@
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
 #include "rtl/win32/WideString.h"
-#include "rtl/win32/Wine.h"
 #include "xml/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +69,6 @@ TEST_F(Win32FileSystemTest, ReplacedFileKeepsItsAttributes) {
     ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_HIDDEN);
     FFiles->SaveFile(Target(), "new");
     EXPECT_EQ(Content(FTarget), "new");
-    if (rtl::RunningUnderWine())
-        GTEST_SKIP() << "Wine's ReplaceFileW gives the file the new one's attributes";
     EXPECT_NE(::GetFileAttributesW(FTarget.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
