@@ -1,41 +1,12 @@
 #include "os/posix/LocaleFormats.h"
 
+#include "rtl/PatternWriter.h"
+
 namespace os::posix {
 
 namespace {
 
-class TPatternWriter {
-public:
-    void Literal(char16_t C) {
-        // A double quote cannot stand inside a double-quoted run; it gets single quotes of its own.
-        if (C == u'"') {
-            Close();
-            FOut += u"'\"'";
-            return;
-        }
-        if (!FOpen)
-            FOut += u'"';
-        FOpen = true;
-        FOut += C;
-    }
-    void Field(rtl::StringView Letters) {
-        Close();
-        FOut += Letters;
-    }
-    rtl::String Take() {
-        Close();
-        return std::move(FOut);
-    }
-
-private:
-    void Close() {
-        if (FOpen)
-            FOut += u'"';
-        FOpen = false;
-    }
-    rtl::String FOut;
-    bool FOpen = false;
-};
+using rtl::TPatternWriter;
 
 bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWriter& W, int Depth) {
     for (std::size_t I = 0; I < F.size(); ++I) {

@@ -24,7 +24,7 @@ struct TLangInfo {
 // locales) the ISO 8601 forms are used whatever the locale's formats say.
 rtl::TFormatSettings TranslateLangInfo(const TLangInfo& Info, bool IsoForms);
 
-// A strftime format as a date pattern, with every literal quoted; false when it holds a conversion that has
+// A strftime format as a date pattern, its literals quoted where the pattern would read them; false when it holds a conversion that has
 // no equivalent (such as %j or %Z). TimeFormat12 stands in for %r.
 bool TranslateStrftime(const std::string& Format, const std::string& TimeFormat12, rtl::String& Pattern);
 
