@@ -1,22 +1,14 @@
 #include "xml/XMLFixtureTable.h"
 
 #include "rtl/Exceptions.h"
+#include "support/FileBytes.h"
 #include "xml/XMLParser.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace xml::fixtures {
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
 
 std::string Quote(const rtl::String& S) {
     std::string Out = "\"";
@@ -94,8 +86,9 @@ std::vector<TFixture> ReadFixtureTable() {
         auto Expected = std::filesystem::path(P).replace_extension(".dom");
         if (!std::filesystem::exists(Expected))
             Expected.replace_extension(".err");
-        Table.push_back({P.filename().string(), ReadBytes(P),
-                         std::filesystem::exists(Expected) ? ReadBytes(Expected) : std::string()});
+        Table.push_back(
+            {P.filename().string(), testsupport::FileBytes(P),
+             std::filesystem::exists(Expected) ? testsupport::FileBytes(Expected) : std::string()});
     }
     std::sort(Table.begin(), Table.end(),
               [](const TFixture& A, const TFixture& B) { return A.Name < B.Name; });
