@@ -35,7 +35,9 @@ bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWr
             W.Field(u"yyyy");
             break;
         case u'y':
-            W.Field(u"yy");
+            // Four digits where the locale writes two: a date of 1925 or 2031 written in two would read
+            // back in another century. The text still reads under the same settings.
+            W.Field(u"yyyy");
             break;
         case u'm':
             Number(u"mm");
@@ -78,7 +80,7 @@ bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWr
             W.Field(u"mmmm");
             break;
         case u'D':
-            W.Field(u"mm\"/\"dd\"/\"yy");
+            W.Field(u"mm\"/\"dd\"/\"yyyy");
             break;
         case u'F':
             W.Field(u"yyyy\"-\"mm\"-\"dd");
