@@ -1,8 +1,8 @@
 # The two commands of the README, and a few more for developers.
-#   make run    build the Linux program and start it (see scripts/run)
+#   make run    build the Linux program alone and start it (see scripts/run)
 #   make test   build everything and run every test
 #   make fuzz   run the libFuzzer targets for a bounded time
-#   make bench  print the benchmark figures
+#   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
 
 SHELL := /bin/bash
@@ -31,7 +31,6 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tavelko
 
-# The program alone: the optimised tree's other targets (end-to-end tests) are left for make test.
 run: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tavelko
