@@ -1,8 +1,8 @@
 # The two commands of the README, and a few more for developers.
-#   make run    build the Linux program and start it (see scripts/run)
+#   make run    build the Linux program alone and start it (see scripts/run)
 #   make test   build everything and run every test
 #   make fuzz   run the libFuzzer targets for a bounded time
-#   make bench  print the benchmark figures
+#   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
 #   make package  build the Debian package and the Windows installer into build/packages/
 
@@ -33,7 +33,9 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tavelko
 
-run: linux
+run: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target tavelko
 	scripts/run
 
 # What users install: the Debian package (CPack) and the per-user installer of Tavelko.exe (NSIS).
@@ -74,7 +76,9 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz $(FUZZ_SECONDS)
 
-bench: linux
+bench: deps
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target benchmarks
 	scripts/bench
 
 format:

@@ -6,13 +6,14 @@
 #include "support/Orvin.h"
 #include "ui/Application.h"
 
+#include "support/FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <vector>
 
 namespace app {
@@ -45,13 +46,6 @@ struct TRecordingErrorBox : ui::IErrorBox {
     std::vector<rtl::String> Messages;
     void ShowError(const rtl::String&, const rtl::String& Message) override { Messages.push_back(Message); }
 };
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
 
 void WriteFile(const fs::path& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
@@ -110,7 +104,7 @@ TEST_F(MainFormTest, FirstRunSelectsTheSystemSpeedAndUsesItForBothPresets) {
     EXPECT_EQ(Form.Font(), (ui::TFont{u"Menu Sans", 10}));
     EXPECT_TRUE(Speed->Sets.empty()) << "creating the window applies nothing";
     // The store writes a new file at once, and nothing of the load is saved.
-    const std::string Text = ReadFile(Config);
+    const std::string Text = testsupport::FileBytes(Config);
     EXPECT_NE(Text.find("<root"), std::string::npos);
     EXPECT_EQ(Text.find("Set"), std::string::npos);
 }
@@ -191,7 +185,7 @@ TEST_F(MainFormTest, PresetButtonsStoreTheSelectionInTheirCaptionsOnly) {
     EXPECT_TRUE(Speed->Sets.empty());
     EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 5");
     // Nothing is written before the close.
-    EXPECT_EQ(ReadFile(Config).find("Set"), std::string::npos);
+    EXPECT_EQ(testsupport::FileBytes(Config).find("Set"), std::string::npos);
 }
 
 TEST_F(MainFormTest, DoubleClickCyclesTheSlotsAppliesThemClampedAndShowsTheStoredValue) {
@@ -255,7 +249,7 @@ TEST_F(MainFormTest, CloseWritesBothPresetsAndEndsTheProgram) {
     Form.TBClose.Click();
     EXPECT_TRUE(Box.Messages.empty());
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(ReadFile(Config), FreshFile(12, 4));
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(12, 4));
 }
 
 TEST_F(MainFormTest, ASpeedTheDesktopRefusesShowsItsMessageAndTheWindowCarriesOn) {
@@ -286,7 +280,7 @@ TEST_F(MainFormTest, CloseKeepsForeignContentAndRewritesAnUnchangedFile) {
     fs::remove(Config);
     WriteFile(Config, Original); // what another hand wrote meanwhile is read again at the close
     Form.UserClose();
-    const std::string Text = ReadFile(Config);
+    const std::string Text = testsupport::FileBytes(Config);
     EXPECT_NE(Text.find("<Other a=\"1\">x</Other>"), std::string::npos) << Text;
     EXPECT_NE(Text.find("<Set1 Type=\"9\">6</Set1><Keep>k</Keep>"), std::string::npos) << Text;
     const auto Set2 = Text.find("<Set2 Type=\"9\">9</Set2>");
@@ -338,16 +332,16 @@ TEST_F(MainFormTest, AnUnreadablePresetIsShownAndLeavesTheCaptionsAndHint) {
 
         if (std::string_view(C.Name) == "malformed") {
             // The close fails the same way: nothing is written and the window stays.
-            const std::string Before = ReadFile(Config);
+            const std::string Before = testsupport::FileBytes(Config);
             Form.UserClose();
             EXPECT_EQ(Box.Messages.size(), 2U);
             EXPECT_FALSE(Local.Terminated());
-            EXPECT_EQ(ReadFile(Config), Before);
+            EXPECT_EQ(testsupport::FileBytes(Config), Before);
             fs::remove(Config);
         }
         Form.UserClose();
         EXPECT_TRUE(Local.Terminated());
-        const std::string Text = ReadFile(Config);
+        const std::string Text = testsupport::FileBytes(Config);
         EXPECT_NE(Text.find("<Set1 Type=\"9\">" + std::to_string(C.Written1) + "</Set1>"), std::string::npos)
             << Text;
         EXPECT_NE(Text.find("<Set2 Type=\"9\">" + std::to_string(C.Written2) + "</Set2>"), std::string::npos)
@@ -365,7 +359,7 @@ TEST_F(MainFormTest, AFolderThatIsGoneAtTheCloseKeepsTheWindowOpen) {
     fs::create_directories(Config.parent_path());
     Form.UserClose();
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(ReadFile(Config), FreshFile(3, 3));
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(3, 3));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ rtl::TDateTime TextToDateTime(rtl::StringView Text, const IDateParser& Parser,
     }
     if (rtl::TryStrToDate(Text, Value, Settings))
         return Value;
-    if (rtl::TryStrToFloat(Text, Value, Settings))
+    if (rtl::TryStrToDecimal(Text, Value, Settings))
         return Value;
     throw rtl::EVariantTypeCastError(u"String型から Date 型へのバリアント型変換はできません");
 }

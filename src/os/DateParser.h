@@ -33,8 +33,9 @@ std::unique_ptr<IDateParser> CreateSystemDateParser();
 const IDateParser& SystemDateParser();
 
 // Text to date-time: Parser first; when it finds no date, the short date format of Settings; then a
-// floating-point number taken as the date-time itself. Raises rtl::EVariantTypeCastError when all three
-// fail, rtl::EVariantOverflowError when Parser reports an overflow, rtl::EVariantError on other failures.
+// decimal number (no word for infinity or not-a-number) taken as the date-time itself. Raises
+// rtl::EVariantTypeCastError when all three fail, rtl::EVariantOverflowError when Parser reports an overflow,
+// rtl::EVariantError on other failures.
 rtl::TDateTime TextToDateTime(rtl::StringView Text, const IDateParser& Parser,
                               const rtl::TFormatSettings& Settings);
 

@@ -63,7 +63,9 @@ TEST(TextToDateTime, FallsBackOnTheShortDateFormatThenOnANumber) {
 
 TEST(TextToDateTime, Errors) {
     const TFakeDateParser NotADate(TDateParseStatus::NotADate);
-    for (const rtl::String Text : {u"", u"abc", u"45360.25", u"2024-03-09", u"31.02.2024"}) {
+    // The words for infinity and not-a-number are numbers to the floating-point reader alone.
+    for (const rtl::String Text :
+         {u"", u"abc", u"45360.25", u"2024-03-09", u"31.02.2024", u"INF", u"nan", u"-inf"}) {
         SCOPED_TRACE(rtl::StringToUtf8(Text));
         try {
             TextToDateTime(Text, NotADate, German());

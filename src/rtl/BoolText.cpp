@@ -11,7 +11,7 @@ String BoolToStr(bool Value) {
 
 bool StrToBool(StringView Text, const TFormatSettings& Settings) {
     double Number;
-    if (TryStrToFloat(Text, Number, Settings))
+    if (TryStrToDecimal(Text, Number, Settings))
         return Number != 0;
     if (SameTextAscii(Text, u"True"))
         return true;

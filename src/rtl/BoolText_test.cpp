@@ -32,7 +32,8 @@ TEST(BoolText, RefusedTextsRaiseTheBooleanError) {
         String Text;
         const TFormatSettings& Settings;
     } Cases[] = {
-        {u"yes", Dot}, {u"", Dot}, {u" true", Dot}, {u"T", Dot}, {u"2.5", Comma}, {u"0x1", Dot},
+        {u"yes", Dot}, {u"", Dot},    {u" true", Dot}, {u"T", Dot},    {u"2.5", Comma},
+        {u"0x1", Dot}, {u"nan", Dot}, {u"inf", Dot},   {u"-INF", Dot}, // only StrToFloat takes those
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(StringToUtf8(C.Text));

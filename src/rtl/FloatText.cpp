@@ -126,28 +126,33 @@ String FloatToStr(double Value, const TFormatSettings& Settings) {
 }
 
 bool TryStrToFloat(StringView Text, double& Value, const TFormatSettings& Settings) {
-    internal::TDecimalText Parts;
-    if (!internal::SplitDecimalText(Text, Settings.DecimalSeparator, Parts)) {
-        std::size_t B = 0, E = Text.size();
-        while (B < E && Text[B] == u' ')
-            ++B;
-        while (E > B && Text[E - 1] == u' ')
-            --E;
-        const StringView Word = Text.substr(B, E - B);
-        if (SameTextAscii(Word, u"NAN")) {
-            Value = std::nan("");
-            return true;
-        }
-        if (SameTextAscii(Word, u"INF") || SameTextAscii(Word, u"+INF")) {
-            Value = HUGE_VAL;
-            return true;
-        }
-        if (SameTextAscii(Word, u"-INF")) {
-            Value = -HUGE_VAL;
-            return true;
-        }
-        return false;
+    if (TryStrToDecimal(Text, Value, Settings))
+        return true;
+    std::size_t B = 0, E = Text.size();
+    while (B < E && Text[B] == u' ')
+        ++B;
+    while (E > B && Text[E - 1] == u' ')
+        --E;
+    const StringView Word = Text.substr(B, E - B);
+    if (SameTextAscii(Word, u"NAN")) {
+        Value = std::nan("");
+        return true;
     }
+    if (SameTextAscii(Word, u"INF") || SameTextAscii(Word, u"+INF")) {
+        Value = HUGE_VAL;
+        return true;
+    }
+    if (SameTextAscii(Word, u"-INF")) {
+        Value = -HUGE_VAL;
+        return true;
+    }
+    return false;
+}
+
+bool TryStrToDecimal(StringView Text, double& Value, const TFormatSettings& Settings) {
+    internal::TDecimalText Parts;
+    if (!internal::SplitDecimalText(Text, Settings.DecimalSeparator, Parts))
+        return false;
 
     // Leading zeros would only make the text longer; the first significant digit sets the magnitude.
     const std::size_t First = Parts.Digits.find_first_not_of('0');

@@ -16,6 +16,9 @@ String FloatToStr(double Value, const TFormatSettings& Settings);
 // exponent ("E" or "e", optional sign, digits); blanks around it are allowed. Numbers too large for a double
 // fail; numbers too small for one read as zero. False on failure, Value then untouched.
 bool TryStrToFloat(StringView Text, double& Value, const TFormatSettings& Settings);
+// As TryStrToFloat without the words for infinity and not-a-number, which only the floating-point reader
+// takes: for the readers of Booleans and dates, which take a number as well.
+bool TryStrToDecimal(StringView Text, double& Value, const TFormatSettings& Settings);
 // As TryStrToFloat, raising EConvertError "'<Text>' は浮動小数点数ではありません" on failure.
 double StrToFloat(StringView Text, const TFormatSettings& Settings);
 

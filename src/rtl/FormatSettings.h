@@ -8,9 +8,15 @@
 //   mmm, mmmm      short / long month name (ShortMonthNames, LongMonthNames)
 //   yy, yyyy       year in two digits / in four digits (a single y counts as yy, three or more as yyyy)
 //   h, hh          hour, without / with a leading zero; on a 12-hour clock when the pattern holds an am/pm
-//   field n, nn          minutes;  s, ss  seconds;  z, zzz  milliseconds tt, ampm       TimeAMString or
-//   TimePMString;  t  their first character am/pm, a/p     the literal letters, in the letter case of the
-//   pattern /              DateSeparator;  :  TimeSeparator
+//                  field
+//   n, nn          minutes
+//   s, ss          seconds
+//   z, zzz         milliseconds
+//   tt, ampm       TimeAMString or TimePMString
+//   t              their first character
+//   am/pm, a/p     the literal letters, in the letter case of the pattern
+//   /              DateSeparator
+//   :              TimeSeparator
 //   "..." '...'    literal text; any other character that is no pattern letter stands for itself.
 // Reading matches a text against a pattern field by field: numbers of one digit up to the field's width,
 // names and literals ignoring ASCII letter case, and a blank in the pattern matches one or more blanks.

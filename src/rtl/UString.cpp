@@ -128,4 +128,21 @@ bool SameTextAscii(StringView A, StringView B) {
     return true;
 }
 
+bool ExtractQuoted(StringView Text, std::size_t& At, char16_t Quote, String& Out) {
+    ++At;
+    while (At < Text.size()) {
+        if (Text[At] == Quote) {
+            if (At + 1 < Text.size() && Text[At + 1] == Quote) {
+                Out += Quote;
+                At += 2;
+                continue;
+            }
+            ++At;
+            return true;
+        }
+        Out += Text[At++];
+    }
+    return false;
+}
+
 } // namespace rtl

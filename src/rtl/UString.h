@@ -21,4 +21,9 @@ String IntToStr(std::int64_t Value);
 // Case-insensitive comparison for the ASCII letters only; other characters compare exactly.
 bool SameTextAscii(StringView A, StringView B);
 
+// Reads the quoted text that opens at Text[At] (the quote character Quote) up to its closing quote; two
+// quotes inside stand for one. Appends the text to Out and moves At past the closing quote, or to the end
+// of Text when the quote is never closed, which it reports with false.
+bool ExtractQuoted(StringView Text, std::size_t& At, char16_t Quote, String& Out);
+
 } // namespace rtl

@@ -37,5 +37,26 @@ TEST(UString, IntToStr) {
     EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
 }
 
+TEST(UString, ExtractQuotedReadsToTheClosingQuote) {
+    struct TCase {
+        const char16_t* Text;
+        const char16_t* Out;
+        std::size_t At;
+        bool Closed;
+    };
+    const TCase Cases[] = {
+        {u"\"ab\"c", u"ab", 4, true}, {u"\"a\"\"b\",", u"a\"b", 6, true}, {u"\"\"", u"", 2, true},
+        {u"\"abc", u"abc", 4, false}, {u"\"a\"\"", u"a\"", 4, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(StringToUtf8(C.Text));
+        std::size_t At = 0;
+        String Out;
+        EXPECT_EQ(ExtractQuoted(C.Text, At, u'"', Out), C.Closed);
+        EXPECT_EQ(Out, C.Out);
+        EXPECT_EQ(At, C.At);
+    }
+}
+
 } // namespace
 } // namespace rtl

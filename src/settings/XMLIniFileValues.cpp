@@ -92,21 +92,8 @@ std::vector<rtl::String> SplitPieces(const rtl::String& Text) {
     std::size_t I = 0;
     for (;;) {
         rtl::String Piece;
-        if (I < Text.size() && Text[I] == u'"') {
-            ++I;
-            while (I < Text.size()) {
-                if (Text[I] == u'"') {
-                    if (I + 1 < Text.size() && Text[I + 1] == u'"') {
-                        Piece += u'"';
-                        I += 2;
-                        continue;
-                    }
-                    ++I;
-                    break;
-                }
-                Piece += Text[I++];
-            }
-        }
+        if (I < Text.size() && Text[I] == u'"')
+            rtl::ExtractQuoted(Text, I, u'"', Piece);
         const std::size_t Comma = Text.find(u',', I);
         const std::size_t End = Comma == rtl::String::npos ? Text.size() : Comma;
         Piece.append(Text, I, End - I);

@@ -92,21 +92,7 @@ std::vector<rtl::String> TXMLIniFile::SplitLocationPath(const rtl::String& Expan
     while (I <= N) {
         if (I < N && ExpandedPath[I] == u'"' && Part.empty()) {
             // Quoted text up to the closing quote; "" stands for one quote.
-            ++I;
-            bool Closed = false;
-            while (I < N && !Closed) {
-                if (ExpandedPath[I] == u'"') {
-                    if (I + 1 < N && ExpandedPath[I + 1] == u'"') {
-                        Part += u'"';
-                        I += 2;
-                        continue;
-                    }
-                    Closed = true;
-                } else {
-                    Part += ExpandedPath[I];
-                }
-                ++I;
-            }
+            const bool Closed = rtl::ExtractQuoted(ExpandedPath, I, u'"', Part);
             if (!Closed && !Part.empty() && ExpandedPath.back() == u'/') {
                 // An unclosed quote runs to the slash that ends every expanded path.
                 Part.pop_back();

@@ -35,25 +35,11 @@ std::vector<rtl::String> Names(std::int64_t N) {
 }
 
 void Write(settings::TXMLIniFile& Ini, const rtl::String& Name, std::int32_t Value) {
-#ifdef TAVELKO_TYPED_VALUES
     Ini.WriteInteger(Name, Value);
-#else
-    xml::IXMLNodePtr E = Ini.CurrentNode()->ChildNodes().FindNode(Name);
-    if (!E) {
-        E = Ini.CurrentNode()->AddChild(Name);
-    }
-    E->SetText(rtl::IntToStr(Value));
-    E->SetAttribute(u"Type", 9);
-#endif
 }
 
 std::int64_t Read(settings::TXMLIniFile& Ini, const rtl::String& Name) {
-#ifdef TAVELKO_TYPED_VALUES
     return Ini.ReadInteger(Name, 0);
-#else
-    const xml::IXMLNodePtr E = Ini.CurrentNode()->ChildNodes().FindNode(Name);
-    return E ? static_cast<std::int64_t>(E->Text().size()) : 0;
-#endif
 }
 
 void WriteAndSave(benchmark::State& State) {

@@ -42,7 +42,6 @@ void Work(settings::TXMLIniFile& Ini, FuzzedDataProvider& In) {
             (void)Ini.GetNodeType(Name);
         } catch (const rtl::Exception&) {
         }
-#ifdef TAVELKO_TYPED_VALUES
         try {
             (void)Ini.ReadString(Name, u"");
             (void)Ini.ReadInteger(Name, 0);
@@ -50,7 +49,6 @@ void Work(settings::TXMLIniFile& Ini, FuzzedDataProvider& In) {
             Ini.ReadBinaryData(Name, Bytes);
         } catch (const rtl::Exception&) {
         }
-#endif
     }
     while (In.remaining_bytes() > 0) {
         try {
@@ -70,14 +68,12 @@ void Work(settings::TXMLIniFile& Ini, FuzzedDataProvider& In) {
             case 4:
                 (void)Ini.ChildNodeByName(Text(In));
                 break;
-#ifdef TAVELKO_TYPED_VALUES
             case 5:
                 Ini.WriteString(Text(In), Text(In));
                 break;
             case 6:
                 Ini.WriteInteger(Text(In), In.ConsumeIntegral<std::int32_t>());
                 break;
-#endif
             default:
                 Ini.UpdateFile();
                 break;

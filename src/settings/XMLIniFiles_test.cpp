@@ -4,11 +4,12 @@
 #include "xml/FileSystem.h"
 #include "xml/XMLDocument.h"
 
+#include "support/FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace settings {
 
@@ -19,10 +20,6 @@ struct TXMLIniFilePeer {
     static xml::IXMLNodePtr FindChild(const TXMLIniFile& F, const rtl::String& Tag) {
         return F.FindChild(Tag);
     }
-    static xml::IXMLNodePtr FindOrAddChild(TXMLIniFile& F, const rtl::String& Tag,
-                                           const xml::IXMLNodePtr& Parent = nullptr) {
-        return F.FindOrAddChild(Tag, Parent);
-    }
 };
 
 namespace {
@@ -30,13 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path Fixtures = fs::path(TAVELKO_SOURCE_DIR) / "tests/fixtures/xml";
-
-std::string ReadBytes(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
 
 // The real files, with the saves counted and, when told, refused as a full disk would.
 class TRecordingFiles final : public xml::IFileSystem {
@@ -59,24 +49,7 @@ private:
 
 // Writes an integer value the way the store does: text and Type 9.
 void WriteInt(TXMLIniFile& F, const rtl::String& Tag, std::int32_t Value) {
-#ifdef TAVELKO_TYPED_VALUES
     F.WriteInteger(Tag, Value);
-#else
-    const xml::IXMLNodePtr E = TXMLIniFilePeer::FindOrAddChild(F, Tag);
-    E->SetText(rtl::IntToStr(Value));
-    E->SetAttribute(u"Type", 9);
-#endif
-}
-
-bool ParserReadsDocumentTypes() {
-    auto Doc = xml::NewXMLDocument();
-    Doc->SetActive(true);
-    try {
-        Doc->LoadFromBytes("<!DOCTYPE r [<!ENTITY e 'x'>]><r/>");
-        return true;
-    } catch (const rtl::EDOMParseError&) {
-        return false;
-    }
 }
 
 std::vector<std::string> Names(const TXMLIniFile& F, const xml::IXMLNodePtr& Parent = nullptr) {
@@ -104,7 +77,7 @@ protected:
         fs::copy_file(Fixtures / Fixture, FDir / "Config.xml");
         return Name("Config.xml");
     }
-    std::string Saved() const { return ReadBytes(FDir / "Config.xml"); }
+    std::string Saved() const { return testsupport::FileBytes(FDir / "Config.xml"); }
 
     fs::path FDir;
     std::shared_ptr<TRecordingFiles> FFiles = std::make_shared<TRecordingFiles>();
@@ -124,7 +97,7 @@ TEST_F(XMLIniFile, NewDocumentGivesTheGoldenFile) {
                   (std::vector<std::string>{"#text", "#text", "Set1", "#text", "#text", "Set2", "#text"}));
         Ini.UpdateFile();
     }
-    EXPECT_EQ(Saved(), ReadBytes(Fixtures / "settings.xml"));
+    EXPECT_EQ(Saved(), testsupport::FileBytes(Fixtures / "settings.xml"));
 
     TXMLIniFile Again(File, FFiles);
     EXPECT_EQ(Again.ChildNodesCount(), 1);
@@ -158,7 +131,7 @@ TEST_F(XMLIniFile, CreateOnNoNameNewAndExistingFiles) {
         EXPECT_FALSE(Ini.XMLDocument()->Modified());
         Ini.UpdateFile();
         EXPECT_EQ(FFiles->Saves, 1) << "an unchanged document is not written";
-        EXPECT_EQ(Saved(), ReadBytes(Fixtures / "namespaces.xml"));
+        EXPECT_EQ(Saved(), testsupport::FileBytes(Fixtures / "namespaces.xml"));
     }
 }
 
@@ -315,9 +288,6 @@ TEST_F(XMLIniFile, LoadedFileLosesItsFormattingNewElementsAreIndented) {
 }
 
 TEST_F(XMLIniFile, ForeignContentSurvivesAChange) {
-    if (!ParserReadsDocumentTypes()) {
-        GTEST_SKIP() << "this parser refuses document type declarations (Wine's XmlLite)";
-    }
     TXMLIniFile Ini(CopyFixture("foreign-content.xml"));
     ASSERT_TRUE(Ini.OpenNode(u"/Set", false));
     WriteInt(Ini, u"Set1", 12);
@@ -342,7 +312,7 @@ TEST_F(XMLIniFile, FailedUpdateKeepsTheDocumentModified) {
     FFiles->FailSaves = true;
     EXPECT_THROW(Ini.UpdateFile(), rtl::EFileError);
     EXPECT_TRUE(Ini.XMLDocument()->Modified());
-    EXPECT_EQ(Saved(), ReadBytes(Fixtures / "settings.xml"));
+    EXPECT_EQ(Saved(), testsupport::FileBytes(Fixtures / "settings.xml"));
     FFiles->FailSaves = false;
     Ini.UpdateFile();
     EXPECT_FALSE(Ini.XMLDocument()->Modified());

@@ -16,26 +16,28 @@ namespace {
 
 constexpr rtl::StringView MakerFolder = u"Orvin Project";
 
-rtl::String FUserAppDataDir;
-rtl::String FCommonAppDataDir;
+// What PrepareAppDataFolder made of the folders, kept for UserAppDataDir and CommonAppDataDir.
+rtl::String UserAppDataPath;
+rtl::String CommonAppDataPath;
 
-os::IShellFolders* FShellFolders = nullptr;
-os::IDirectories* FDirectories = nullptr;
+// The services SetOrvinServices put in place of the system's, or null.
+os::IShellFolders* ReplacedShellFolders = nullptr;
+os::IDirectories* ReplacedDirectories = nullptr;
 
 os::IShellFolders& ShellFolders() {
-    if (FShellFolders == nullptr) {
+    if (ReplacedShellFolders == nullptr) {
         static const std::unique_ptr<os::IShellFolders> System = os::CreateSystemShellFolders();
         return *System;
     }
-    return *FShellFolders;
+    return *ReplacedShellFolders;
 }
 
 os::IDirectories& Directories() {
-    if (FDirectories == nullptr) {
+    if (ReplacedDirectories == nullptr) {
         static const std::unique_ptr<os::IDirectories> System = os::CreateSystemDirectories();
         return *System;
     }
-    return *FDirectories;
+    return *ReplacedDirectories;
 }
 
 void EnsureDirectory(const rtl::String& Path) {
@@ -53,7 +55,7 @@ bool PrepareAppDataFolder(const rtl::String& AppName, bool AllUsers) {
     const rtl::String Root = GetSpecialFolder(AllUsers ? sfCommonAppData : sfAppData);
     const rtl::String Maker = Root + os::PathDelim + rtl::String(MakerFolder);
     const rtl::String App = Maker + os::PathDelim + AppName;
-    rtl::String& Kept = AllUsers ? FCommonAppDataDir : FUserAppDataDir;
+    rtl::String& Kept = AllUsers ? CommonAppDataPath : UserAppDataPath;
     Kept = App + os::PathDelim;
     // Without an application data folder the path would point at the root of the file system (on Windows
     // of the current drive); never create anything there.
@@ -65,15 +67,15 @@ bool PrepareAppDataFolder(const rtl::String& AppName, bool AllUsers) {
 }
 
 const rtl::String& UserAppDataDir() {
-    return FUserAppDataDir;
+    return UserAppDataPath;
 }
 const rtl::String& CommonAppDataDir() {
-    return FCommonAppDataDir;
+    return CommonAppDataPath;
 }
 
 void SetOrvinServices(os::IShellFolders* ShellFolders, os::IDirectories* Directories) {
-    FShellFolders = ShellFolders;
-    FDirectories = Directories;
+    ReplacedShellFolders = ShellFolders;
+    ReplacedDirectories = Directories;
 }
 
 } // namespace support

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -156,6 +157,46 @@ TEST_F(ComponentsTest, ASecondFormHidesOnClose) {
     Second.Close();
     EXPECT_FALSE(Second.Visible());
     EXPECT_FALSE(App.Terminated());
+}
+
+TEST(RadioGroupTest, ItemsFillTheColumnsOneAfterTheOther) {
+    struct TCase {
+        int Items, Columns, Rows, ColumnsInUse;
+    };
+    const TCase Cases[] = {{20, 5, 4, 5}, {21, 5, 5, 5}, {3, 5, 1, 3}, {1, 1, 1, 1}, {0, 5, 0, 0}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Items) + " items in " + std::to_string(C.Columns) + " columns");
+        TRadioGroup Group(nullptr);
+        Group.SetItems(std::vector<rtl::String>(static_cast<std::size_t>(C.Items), u"x"));
+        Group.SetColumns(C.Columns);
+        EXPECT_EQ(Group.Rows(), C.Rows);
+        EXPECT_EQ(Group.ColumnsInUse(), C.ColumnsInUse);
+    }
+}
+
+// Controls made in the order client, top, none, top, with Tab orders 2, 0, 1, 0.
+class TLayoutForm : public TForm {
+public:
+    explicit TLayoutForm(TApplication& App) : TForm(App) {
+        Client.SetAlign(TAlign::alClient);
+        Client.SetTabOrder(2);
+        FirstTop.SetAlign(TAlign::alTop);
+        Loose.SetTabOrder(1);
+        SecondTop.SetAlign(TAlign::alTop);
+    }
+    TRadioGroup Client{this};
+    TToolBar FirstTop{this};
+    TTrayIcon Tray{this};
+    TRadioGroup Loose{this};
+    TToolBar SecondTop{this};
+};
+
+TEST_F(ComponentsTest, TheFormOrdersItsControlsForLayoutAndForTheKeyboard) {
+    TLayoutForm Form(App);
+    EXPECT_EQ(Form.ControlsInLayoutOrder(),
+              (std::vector<TControl*>{&Form.FirstTop, &Form.SecondTop, &Form.Client, &Form.Loose}));
+    EXPECT_EQ(Form.ControlsInTabOrder(),
+              (std::vector<TControl*>{&Form.FirstTop, &Form.SecondTop, &Form.Loose, &Form.Client}));
 }
 
 TEST(TitleTest, TitleComesFromTheExecutableName) {

@@ -2,6 +2,8 @@
 
 #include "ui/Application.h"
 
+#include <algorithm>
+
 namespace ui {
 
 TForm::TForm(TApplication& Application) : TComponent(nullptr), FApplication(Application) {}
@@ -66,6 +68,36 @@ void TForm::DoCreate() {
     if (OnCreate) {
         FApplication.HandleEvent([this] { OnCreate(this); });
     }
+}
+
+// ---- where the controls stand and the order the keyboard walks them in
+
+namespace {
+
+std::vector<TControl*> ControlsOf(const TForm& Form) {
+    std::vector<TControl*> Controls;
+    for (TComponent* Component : Form.Components()) {
+        if (auto* Control = dynamic_cast<TControl*>(Component)) {
+            Controls.push_back(Control);
+        }
+    }
+    return Controls;
+}
+
+} // namespace
+
+std::vector<TControl*> TForm::ControlsInLayoutOrder() const {
+    std::vector<TControl*> Controls = ControlsOf(*this);
+    std::stable_partition(Controls.begin(), Controls.end(),
+                          [](const TControl* C) { return C->Align() == TAlign::alTop; });
+    return Controls;
+}
+
+std::vector<TControl*> TForm::ControlsInTabOrder() const {
+    std::vector<TControl*> Controls = ControlsOf(*this);
+    std::stable_sort(Controls.begin(), Controls.end(),
+                     [](const TControl* A, const TControl* B) { return A->TabOrder() < B->TabOrder(); });
+    return Controls;
 }
 
 } // namespace ui

@@ -3,6 +3,8 @@
 
 #include "ui/Component.h"
 
+#include <vector>
+
 namespace ui {
 
 class TApplication;
@@ -47,6 +49,13 @@ public:
     void UserClose();
     // Runs OnCreate; an error ends the handler and is shown in the error box. Called by CreateForm.
     void DoCreate();
+
+    // ---- where the controls stand and the order the keyboard walks them in, the same in every backend
+    // The controls aligned to the top edge, stacked in order of creation, then the others in order of
+    // creation; the one aligned to the client area takes what the top ones leave.
+    std::vector<TControl*> ControlsInLayoutOrder() const;
+    // The controls by their TabOrder, in order of creation where it is the same.
+    std::vector<TControl*> ControlsInTabOrder() const;
 
 private:
     TApplication& FApplication;

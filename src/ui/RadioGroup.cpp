@@ -19,4 +19,14 @@ void TRadioGroup::SetItemIndex(int Value) {
     }
 }
 
+int TRadioGroup::ColumnsInUse() const {
+    return std::min(FColumns, static_cast<int>(FItems.size()));
+}
+
+int TRadioGroup::Rows() const {
+    const int Count = static_cast<int>(FItems.size());
+    const int Columns = ColumnsInUse();
+    return Columns == 0 ? 0 : (Count + Columns - 1) / Columns;
+}
+
 } // namespace ui

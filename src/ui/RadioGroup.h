@@ -17,6 +17,11 @@ public:
     // Items are laid out in this many columns, filled one after the other, top to bottom.
     int Columns() const { return FColumns; }
     void SetColumns(int Value) { FColumns = Value < 1 ? 1 : Value; }
+    // The grid the items fill: twenty items in five columns stand four to a column, 1 to 4 in the first.
+    // Rows is 0 without items; Index stands in row Index % Rows(), column Index / Rows().
+    int Rows() const;
+    // The columns that hold items: fewer than Columns when there are fewer items.
+    int ColumnsInUse() const;
 
     // The selected item, -1 for none.
     int ItemIndex() const { return FItemIndex; }

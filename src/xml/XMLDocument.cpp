@@ -311,7 +311,8 @@ public:
                       std::vector<TXMLAttribute> Attributes) override {
         FlushText();
         if (++FDepth > MaxElementDepth) {
-            throw rtl::Exception(u"要素の入れ子が深すぎます (最大 " + rtl::IntToStr(MaxElementDepth) + u")");
+            throw rtl::Exception(
+                ParseErrorReason(TParseErrorKind::TooDeep, u"最大 " + rtl::IntToStr(MaxElementDepth)));
         }
         auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, QName);
         E->FData = NamespaceURI;
@@ -691,7 +692,8 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
         BadIndex(Index);
     }
     if (Level() + 1 > MaxElementDepth) { // an element's level is its depth, the document element's 1
-        throw rtl::EXMLDocError(u"要素の入れ子が深すぎます (最大 " + rtl::IntToStr(MaxElementDepth) + u")");
+        throw rtl::EXMLDocError(
+            ParseErrorReason(TParseErrorKind::TooDeep, u"最大 " + rtl::IntToStr(MaxElementDepth)));
     }
     auto Child = std::make_shared<TXMLNode>(TNodeType::ntElement, TagName);
     const rtl::StringView Prefix = PrefixOf(TagName);

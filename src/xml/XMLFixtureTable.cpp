@@ -1,21 +1,14 @@
 #include "xml/XMLFixtureTable.h"
 
 #include "rtl/Exceptions.h"
+#include "support/FileBytes.h"
+#include "xml/XMLParser.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace xml::fixtures {
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
 
 std::string Quote(const rtl::String& S) {
     std::string Out = "\"";
@@ -93,8 +86,9 @@ std::vector<TFixture> ReadFixtureTable() {
         auto Expected = std::filesystem::path(P).replace_extension(".dom");
         if (!std::filesystem::exists(Expected))
             Expected.replace_extension(".err");
-        Table.push_back({P.filename().string(), ReadBytes(P),
-                         std::filesystem::exists(Expected) ? ReadBytes(Expected) : std::string()});
+        Table.push_back(
+            {P.filename().string(), testsupport::FileBytes(P),
+             std::filesystem::exists(Expected) ? testsupport::FileBytes(Expected) : std::string()});
     }
     std::sort(Table.begin(), Table.end(),
               [](const TFixture& A, const TFixture& B) { return A.Name < B.Name; });
@@ -107,7 +101,10 @@ std::string DumpLoaded(std::string_view Bytes, std::size_t ChunkSize, IXMLDocume
     try {
         Doc->LoadFromBytes(Bytes, ChunkSize);
     } catch (const rtl::EDOMParseError& E) {
-        return "error line " + std::to_string(E.Line()) + "\n";
+        TParseErrorKind Kind{};
+        const std::string Why = ParseErrorKindOf(E.Reason(), Kind) ? std::string(ParseErrorKindName(Kind))
+                                                                   : "?" + rtl::StringToUtf8(E.Reason());
+        return "error line " + std::to_string(E.Line()) + " " + Why + "\n";
     }
     std::string Out;
     for (int I = 0; I < Doc->ChildNodes().Count(); ++I)

@@ -1,7 +1,7 @@
 #pragma once
 // The shared table of fixture files that every parser backend is held to: each tests/fixtures/xml/NAME.xml
-// has NAME.dom, the DOM it must give in the dump format of DumpLoaded, or NAME.err, "error line N" for a
-// file that must fail to parse at line N.
+// has NAME.dom, the DOM it must give in the dump format of DumpLoaded, or NAME.err, "error line N KIND" for
+// a file that must fail to parse at line N for the reason of that kind (ParseErrorKindName).
 
 #include "xml/XMLDocument.h"
 
@@ -22,7 +22,8 @@ struct TFixture {
 std::vector<TFixture> ReadFixtureTable();
 
 // Loads Bytes (ChunkSize bytes at a time, 0 for all at once) and dumps the DOM one line per node, two blanks
-// of indentation per level; a parse error gives "error line N". Keep, when given, receives the loaded
+// of indentation per level; a parse error gives "error line N KIND", or the reason itself after a "?" when it
+// is of no kind. Keep, when given, receives the loaded
 // document.
 std::string DumpLoaded(std::string_view Bytes, std::size_t ChunkSize, IXMLDocumentPtr* Keep = nullptr);
 

@@ -2,6 +2,69 @@
 
 namespace xml {
 
+namespace {
+
+struct TParseErrorText {
+    TParseErrorKind Kind;
+    std::string_view Name;
+    const char16_t* Text;
+};
+
+constexpr TParseErrorText ParseErrorTexts[] = {
+    {TParseErrorKind::NoElement, "no-element", u"ドキュメントの要素がありません"},
+    {TParseErrorKind::Syntax, "syntax", u"XML の構文が正しくありません"},
+    {TParseErrorKind::Truncated, "truncated", u"ドキュメントが途中で終わっています"},
+    {TParseErrorKind::TagMismatch, "tag-mismatch", u"終了タグが開始タグと一致しません"},
+    {TParseErrorKind::DuplicateAttribute, "duplicate-attribute", u"属性が重複しています"},
+    {TParseErrorKind::JunkAfterElement, "junk-after-element",
+     u"ドキュメントの要素の後に余分な内容があります"},
+    {TParseErrorKind::UndefinedEntity, "undefined-entity", u"エンティティが定義されていません"},
+    {TParseErrorKind::ExternalEntity, "external-entity", u"外部エンティティは読み込めません"},
+    {TParseErrorKind::EntityExpansion, "entity-expansion", u"エンティティの展開が大きすぎます"},
+    {TParseErrorKind::TooDeep, "too-deep", u"要素の入れ子が深すぎます"},
+    {TParseErrorKind::UndeclaredPrefix, "undeclared-prefix", u"名前空間のプレフィックスが宣言されていません"},
+    {TParseErrorKind::BadNamespaceDeclaration, "bad-namespace-declaration",
+     u"名前空間の宣言が正しくありません"},
+    {TParseErrorKind::BadName, "bad-name", u"名前が正しくありません"},
+    {TParseErrorKind::Encoding, "encoding", u"文字のエンコードが正しくありません"},
+};
+
+const TParseErrorText& TextOf(TParseErrorKind Kind) {
+    for (const auto& T : ParseErrorTexts) {
+        if (T.Kind == Kind) {
+            return T;
+        }
+    }
+    return ParseErrorTexts[1];
+}
+
+} // namespace
+
+rtl::String ParseErrorReason(TParseErrorKind Kind, const rtl::String& Detail) {
+    rtl::String Reason = TextOf(Kind).Text;
+    if (!Detail.empty()) {
+        Reason += u" (" + Detail + u")";
+    }
+    return Reason;
+}
+
+bool ParseErrorKindOf(rtl::StringView Reason, TParseErrorKind& Kind) {
+    for (const auto& T : ParseErrorTexts) {
+        const rtl::StringView Text = T.Text;
+        if (Reason.starts_with(Text) &&
+            (Reason.size() == Text.size() ||
+             (Reason.substr(Text.size()).starts_with(u" (") && Reason.ends_with(u")")))) {
+            Kind = T.Kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view ParseErrorKindName(TParseErrorKind Kind) {
+    return TextOf(Kind).Name;
+}
+
 rtl::EDOMParseError MakeParseError(const rtl::String& Reason, int Line, const rtl::String& LineText) {
     rtl::String Src = LineText.substr(0, 40);
     if (!Src.empty() && Src.back() >= 0xD800 && Src.back() <= 0xDBFF) {
@@ -9,6 +72,41 @@ rtl::EDOMParseError MakeParseError(const rtl::String& Reason, int Line, const rt
     }
     rtl::String Message = Reason + u"\r\n" + u"行" + u": " + rtl::IntToStr(Line) + u"\r\n" + Src;
     return rtl::EDOMParseError(std::move(Message), Reason, Line, std::move(Src));
+}
+
+std::size_t FirstMalformedUtf8(std::string_view Text) {
+    const auto Byte = [&](std::size_t I) {
+        return static_cast<unsigned char>(Text[I]);
+    };
+    std::size_t I = 0;
+    while (I < Text.size()) {
+        const unsigned char B = Byte(I);
+        std::size_t Length = 1;
+        unsigned char Low = 0x80, High = 0xBF; // the range of the second byte
+        if (B < 0x80) {
+            ++I;
+            continue;
+        } else if (B >= 0xC2 && B <= 0xDF) {
+            Length = 2;
+        } else if (B >= 0xE0 && B <= 0xEF) {
+            Length = 3;
+            Low = B == 0xE0 ? 0xA0 : 0x80;
+            High = B == 0xED ? 0x9F : 0xBF;
+        } else if (B >= 0xF0 && B <= 0xF4) {
+            Length = 4;
+            Low = B == 0xF0 ? 0x90 : 0x80;
+            High = B == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return I;
+        }
+        if (I + Length > Text.size() || Byte(I + 1) < Low || Byte(I + 1) > High)
+            return I;
+        for (std::size_t K = 2; K < Length; ++K)
+            if ((Byte(I + K) & 0xC0) != 0x80)
+                return I;
+        I += Length;
+    }
+    return std::string_view::npos;
 }
 
 rtl::String SourceLine(std::string_view Utf8, int Line) {

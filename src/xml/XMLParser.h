@@ -45,12 +45,45 @@ public:
 // time. Raises rtl::EDOMParseError (see MakeParseError).
 void ParseXML(std::string_view Bytes, IXMLBuilder& Builder, std::size_t ChunkSize = 0);
 
+// Why a document does not parse. Each backend maps its parser's own codes onto these, so that one file is
+// refused for the same reason, in the same words, on every platform.
+enum class TParseErrorKind {
+    NoElement,
+    Syntax,
+    Truncated,
+    TagMismatch,
+    DuplicateAttribute,
+    JunkAfterElement,
+    UndefinedEntity,
+    ExternalEntity,
+    EntityExpansion,
+    TooDeep,
+    UndeclaredPrefix,
+    BadNamespaceDeclaration,
+    BadName,
+    Encoding,
+};
+
+// The reason a user reads: the kind's text, and " (Detail)" after it when there is a detail (a name, a
+// limit, the parser's own code).
+rtl::String ParseErrorReason(TParseErrorKind Kind, const rtl::String& Detail = {});
+
+// The kind of a reason that ParseErrorReason made; false for any other text.
+bool ParseErrorKindOf(rtl::StringView Reason, TParseErrorKind& Kind);
+
+// The kind's name in the fixture table, e.g. "tag-mismatch".
+std::string_view ParseErrorKindName(TParseErrorKind Kind);
+
 // The error of a document that does not parse: Reason, CR LF, "行", ": ", Line, CR LF, and the first 40
 // characters of the offending line's text.
 rtl::EDOMParseError MakeParseError(const rtl::String& Reason, int Line, const rtl::String& LineText);
 
 // The text of the 1-based line Line of Utf8 text (without its line end), or empty.
 rtl::String SourceLine(std::string_view Utf8, int Line);
+
+// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (overlong forms,
+// surrogates and code points beyond U+10FFFF included), or npos.
+std::size_t FirstMalformedUtf8(std::string_view Text);
 
 // The document as UTF-8 without byte-order mark. A UTF-16 byte-order mark selects UTF-16 (LE or BE);
 // malformed UTF-16 becomes bytes that no UTF-8 parser accepts. Utf16 tells whether that happened.

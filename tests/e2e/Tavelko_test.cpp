@@ -3,6 +3,8 @@
 
 #include "Desktop.h"
 
+#include "support/FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,13 +25,6 @@ const std::string kErrorBoxTitle = "tavelko";
 const char* const kAcceleration[] = {"1/32", "1/16", "1/8",  "2/8",  "3/8",  "4/8", "5/8",
                                      "6/8",  "7/8",  "1/1",  "5/4",  "6/4",  "7/4", "8/4",
                                      "9/4",  "10/4", "11/4", "12/4", "13/4", "14/4"};
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
 
 void WriteFile(const fs::path& Path, const std::string& Text) {
     fs::create_directories(Path.parent_path());
@@ -151,9 +146,10 @@ TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
 
     Desk.RequestClose(Window); // what the close box and Alt+F4 send
     EXPECT_EQ(App->Wait(10s), 0);
-    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
-                                           "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">17</Set2>\n"
-                                           "\t</Set>\n</root>\n");
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
+              "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">17</Set2>\n"
+              "\t</Set>\n</root>\n");
 
     // The next start shows the stored presets; "終了" closes and writes them again.
     const TWindowId Again = StartWindow(App);
@@ -161,7 +157,8 @@ TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
     SelectSpeed(Again, 1);
     PressToolButton(Again, 4); // 終了
     EXPECT_EQ(App->Wait(10s), 0);
-    EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"), std::string::npos);
+    EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"),
+              std::string::npos);
 }
 
 TEST_F(TavelkoTest, AnyFirstArgumentButExactlySlashTShowsTheWindow) {
@@ -277,7 +274,8 @@ TEST_F(TavelkoTest, AMalformedFileShowsTheErrorBoxAtStartAndAtTheClose) {
     EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
     EXPECT_TRUE(App.Running());
     EXPECT_TRUE(Desk.IsMapped(*Window));
-    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
 }
 
 // A Wayland session under a compositor that offers no way to set the speed (Hyprland here). The program
@@ -331,9 +329,10 @@ TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarries
     ASSERT_TRUE(Desk.WaitForWindow(kTitle));
     Desk.RequestClose(*Window);
     EXPECT_EQ(App.Wait(10s), 0);
-    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
-                                           "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
-                                           "\t</Set>\n</root>\n");
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
+              "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
+              "\t</Set>\n</root>\n");
 }
 
 } // namespace

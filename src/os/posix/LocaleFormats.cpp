@@ -1,41 +1,12 @@
 #include "os/posix/LocaleFormats.h"
 
+#include "rtl/PatternWriter.h"
+
 namespace os::posix {
 
 namespace {
 
-class TPatternWriter {
-public:
-    void Literal(char16_t C) {
-        // A double quote cannot stand inside a double-quoted run; it gets single quotes of its own.
-        if (C == u'"') {
-            Close();
-            FOut += u"'\"'";
-            return;
-        }
-        if (!FOpen)
-            FOut += u'"';
-        FOpen = true;
-        FOut += C;
-    }
-    void Field(rtl::StringView Letters) {
-        Close();
-        FOut += Letters;
-    }
-    rtl::String Take() {
-        Close();
-        return std::move(FOut);
-    }
-
-private:
-    void Close() {
-        if (FOpen)
-            FOut += u'"';
-        FOpen = false;
-    }
-    rtl::String FOut;
-    bool FOpen = false;
-};
+using rtl::TPatternWriter;
 
 bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWriter& W, int Depth) {
     for (std::size_t I = 0; I < F.size(); ++I) {
@@ -64,7 +35,9 @@ bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWr
             W.Field(u"yyyy");
             break;
         case u'y':
-            W.Field(u"yy");
+            // Four digits where the locale writes two: a date of 1925 or 2031 written in two would read
+            // back in another century. The text still reads under the same settings.
+            W.Field(u"yyyy");
             break;
         case u'm':
             Number(u"mm");
@@ -107,7 +80,7 @@ bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWr
             W.Field(u"mmmm");
             break;
         case u'D':
-            W.Field(u"mm\"/\"dd\"/\"yy");
+            W.Field(u"mm\"/\"dd\"/\"yyyy");
             break;
         case u'F':
             W.Field(u"yyyy\"-\"mm\"-\"dd");

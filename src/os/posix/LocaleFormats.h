@@ -24,8 +24,9 @@ struct TLangInfo {
 // locales) the ISO 8601 forms are used whatever the locale's formats say.
 rtl::TFormatSettings TranslateLangInfo(const TLangInfo& Info, bool IsoForms);
 
-// A strftime format as a date pattern, with every literal quoted; false when it holds a conversion that has
-// no equivalent (such as %j or %Z). TimeFormat12 stands in for %r.
+// A strftime format as a date pattern, its literals quoted where the pattern would read them; false when it
+// holds a conversion that has no equivalent (such as %j or %Z). TimeFormat12 stands in for %r. A year of two
+// digits (%y, and in %D) becomes one of four, so that no date changes on a round trip through its text.
 bool TranslateStrftime(const std::string& Format, const std::string& TimeFormat12, rtl::String& Pattern);
 
 } // namespace os::posix

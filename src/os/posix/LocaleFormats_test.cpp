@@ -1,5 +1,6 @@
 #include "os/posix/LocaleFormats.h"
 
+#include "os/DateParser.h"
 #include "os/RegionalSettings.h"
 #include "os/posix/ScopedEnvironment.h"
 #include "rtl/DateTime.h"
@@ -38,7 +39,7 @@ TEST(LocaleFormats, TranslatedFormatsWriteWhatStrftimeWrites) {
          u"2024年03月09日", u"21時05分07秒"},
         {"en_US", Info(".", "%m/%d/%Y", "%r", "%I:%M:%S %p"), u'.', u"03/09/2024", u"09:05:07 PM"},
         {"de_DE", Info(",", "%d.%m.%Y", "%T"), u',', u"09.03.2024", u"21:05:07"},
-        {"flags", Info(".", "%-d.%-m.%Ey %%", "%k:%M"), u'.', u"9.3.24 %", u"21:05"},
+        {"flags", Info(".", "%-d.%-m.%Ey %%", "%k:%M"), u'.', u"9.3.2024 %", u"21:05"}, // four-digit years
         {"quote", Info(".", "%d\"%m'%Y", "%R%n"), u'.', u"09\"03'2024", u"21:05 "},
         {"names", Info(".", "%a %e %b %Y", "%H:%M:%S"), u'.', u"Sat 9 Mar 2024", u"21:05:07"},
         {"unknown", Info(".", "%Y-%j", "%H:%M:%S %Z"), u'.', u"2024-03-09", u"21:05:07"},
@@ -58,6 +59,34 @@ TEST(LocaleFormats, TranslatedFormatsWriteWhatStrftimeWrites) {
     // The C locale's own American forms give way to ISO 8601.
     const rtl::TFormatSettings C = TranslateLangInfo(Info(".", "%m/%d/%y", "%H:%M:%S"), true);
     EXPECT_EQ(rtl::DateTimeToStr(Value, C), u"2024-03-09 21:05:07");
+}
+
+// What WriteDate and WriteDateTime write (rtl's writers under the settings) and ReadDate and ReadDateTime read
+// (TextToDateTime with the system's parser) under the short date formats of glibc's locales: every year from
+// 1753 to 9999 comes back as it was, also where the locale writes years in two digits.
+TEST(LocaleFormats, EveryDateReadsBackUnderTheLocalesShortDateFormat) {
+    const struct {
+        const char* Locale;
+        const char* DateFormat;
+    } Cases[] = {
+        {"en_GB", "%d/%m/%y"}, {"es_ES", "%d/%m/%y"}, {"nl_NL", "%d-%m-%y"},
+        {"de_DE", "%d.%m.%Y"}, {"en_US", "%m/%d/%Y"}, {"C with %D", "%D"},
+    };
+    rtl::TDateTime Evening = 0;
+    ASSERT_TRUE(rtl::TryEncodeTime(21, 5, 7, 0, Evening));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Locale);
+        const rtl::TFormatSettings S = TranslateLangInfo(Info(".", C.DateFormat, "%H:%M:%S"), false);
+        for (int Year = 1753; Year <= 9999; ++Year) {
+            rtl::TDateTime Date = 0;
+            ASSERT_TRUE(rtl::TryEncodeDate(Year, Year % 12 + 1, Year % 28 + 1, Date));
+            const rtl::String DateText = rtl::DateToStr(Date, S);
+            ASSERT_EQ(TextToDateTime(DateText, SystemDateParser(), S), Date) << rtl::StringToUtf8(DateText);
+            const rtl::TDateTime Value = rtl::ComposeDateTime(Date, Evening);
+            const rtl::String Text = rtl::DateTimeToStr(Value, S);
+            ASSERT_EQ(TextToDateTime(Text, SystemDateParser(), S), Value) << rtl::StringToUtf8(Text);
+        }
+    }
 }
 
 TEST(LocaleFormats, SystemSettingsFollowTheEnvironment) {

@@ -1,40 +1,23 @@
 #pragma once
 // Ownership of a kernel object handle.
 
-#include <windows.h>
+#include "rtl/Owned.h"
 
-#include <utility>
+#include <windows.h>
 
 namespace rtl {
 
-// Owns one handle and closes it once. Holds nothing for a null handle and for INVALID_HANDLE_VALUE, the two
-// ways the API reports that no handle was made.
-class THandle {
-public:
-    THandle() = default;
-    explicit THandle(HANDLE Handle) : FHandle(Handle) {}
-    ~THandle() { Reset(); }
-    THandle(THandle&& Other) noexcept : FHandle(std::exchange(Other.FHandle, nullptr)) {}
-    THandle& operator=(THandle&& Other) noexcept {
-        if (this != &Other) {
-            Reset();
-            FHandle = std::exchange(Other.FHandle, nullptr);
-        }
-        return *this;
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-
-    HANDLE Get() const { return FHandle; }
-    bool Valid() const { return FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE; }
-    void Reset() {
-        if (Valid())
-            ::CloseHandle(FHandle);
-        FHandle = nullptr;
-    }
-
-private:
-    HANDLE FHandle = nullptr;
+namespace detail {
+// A null handle and INVALID_HANDLE_VALUE are the two ways the API reports that no handle was made.
+struct TKernelHandle {
+    static constexpr HANDLE None = nullptr;
+    static bool Holds(HANDLE Handle) { return Handle != nullptr && Handle != INVALID_HANDLE_VALUE; }
 };
+inline void CloseKernelHandle(HANDLE Handle) {
+    ::CloseHandle(Handle);
+}
+} // namespace detail
+
+using THandle = TOwned<HANDLE, detail::CloseKernelHandle, detail::TKernelHandle>;
 
 } // namespace rtl

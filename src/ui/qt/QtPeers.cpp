@@ -206,15 +206,13 @@ void TQtRadioGroupPeer::Rebuild() {
     }
     auto* Grid = new QGridLayout(FBox);
     const int Count = static_cast<int>(FGroup.Items().size());
-    const int Columns = FGroup.Columns();
-    // Columns are filled one after the other: with 20 items in 5 columns, 1-4 go into the first.
-    const int Rows = (Count + Columns - 1) / Columns;
+    const int Rows = FGroup.Rows();
     for (int I = 0; I < Count; ++I) {
         auto* Radio = new QRadioButton(ToQString(FGroup.Items()[I]), FBox);
         FButtonGroup->addButton(Radio, I);
         Grid->addWidget(Radio, I % Rows, I / Rows);
     }
-    for (int C = 0; C < Columns; ++C) {
+    for (int C = 0; C < FGroup.Columns(); ++C) {
         Grid->setColumnStretch(C, 1);
     }
     ShowSelection();
@@ -401,19 +399,23 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
             Tray->SetPeer(std::make_unique<TQtTrayIconPeer>(*Tray, MainIcon));
         }
     }
-    // Controls along the top edge first, in order of creation; the client control takes the rest.
-    std::stable_sort(Controls.begin(), Controls.end(), [](const TPlaced& A, const TPlaced& B) {
-        return (A.Control->Align() == TAlign::alTop) > (B.Control->Align() == TAlign::alTop);
-    });
-    for (const TPlaced& P : Controls) {
-        Layout->addWidget(P.Widget, P.Control->Align() == TAlign::alClient ? 1 : 0);
+    const auto Placed = [&](const TControl* Control) -> const TPlaced* {
+        const auto It = std::find_if(Controls.begin(), Controls.end(),
+                                     [&](const TPlaced& P) { return P.Control == Control; });
+        return It == Controls.end() ? nullptr : &*It;
+    };
+    for (const TControl* Control : Form.ControlsInLayoutOrder()) {
+        if (const TPlaced* P = Placed(Control)) {
+            Layout->addWidget(P->Widget, Control->Align() == TAlign::alClient ? 1 : 0);
+        }
     }
-    std::stable_sort(Controls.begin(), Controls.end(), [](const TPlaced& A, const TPlaced& B) {
-        return A.Control->TabOrder() < B.Control->TabOrder();
-    });
     std::vector<QWidget*> Chain;
-    for (const TPlaced& P : Controls) {
-        for (QWidget* Next : P.Focus) {
+    for (const TControl* Control : Form.ControlsInTabOrder()) {
+        const TPlaced* P = Placed(Control);
+        if (!P) {
+            continue;
+        }
+        for (QWidget* Next : P->Focus) {
             if (!Chain.empty()) {
                 QWidget::setTabOrder(Chain.back(), Next);
             }

@@ -120,23 +120,19 @@ void TWin32FormPeer::Layout() {
     RECT Client;
     ::GetClientRect(Window(), &Client);
     RECT Free = Client;
-    // Controls along the top edge in the order they were made; the client control takes what is left.
-    for (TComponent* Component : FForm.Components()) {
+    for (const TControl* Control : FForm.ControlsInLayoutOrder()) {
         for (const TPlaced& P : FControls) {
-            if (P.Control != Component) {
+            if (P.Control != Control) {
                 continue;
             }
-            if (P.Control->Align() == TAlign::alTop) {
+            if (Control->Align() == TAlign::alTop) {
                 RECT Bounds = Free;
-                Bounds.bottom = std::min(Free.bottom, Free.top + Scale(P.Control->Height(), FDpi));
+                Bounds.bottom = std::min(Free.bottom, Free.top + Scale(Control->Height(), FDpi));
                 P.Peer->Place(Bounds, FDpi, FFont.Get());
                 Free.top = Bounds.bottom;
+            } else if (Control->Align() == TAlign::alClient) {
+                P.Peer->Place(Free, FDpi, FFont.Get());
             }
-        }
-    }
-    for (const TPlaced& P : FControls) {
-        if (P.Control->Align() == TAlign::alClient) {
-            P.Peer->Place(Free, FDpi, FFont.Get());
         }
     }
 }
@@ -485,10 +481,9 @@ void TWin32RadioGroupPeer::Arrange() {
     ::SelectObject(Context, Old);
     ::ReleaseDC(FFrame, Context);
 
-    // Columns are filled one after the other: twenty items in five columns put 1 to 4 in the first.
     const int Count = static_cast<int>(FItems.size());
-    const int Columns = std::min(FGroup.Columns(), Count);
-    const int Rows = (Count + Columns - 1) / Columns;
+    const int Columns = FGroup.ColumnsInUse();
+    const int Rows = FGroup.Rows();
     const int Margin = Scale(8, FDpi);
     const int Left = FBounds.left + Margin;
     const int Top = FBounds.top + Metrics.tmHeight + Scale(2, FDpi);
@@ -545,17 +540,8 @@ HWND CreateFormPeers(TWin32Backend& Backend, TForm& Form) {
         }
     }
     // Controls are made in Tab order, which is also the order the dialog keys walk them in.
-    std::vector<TControl*> Controls;
-    for (TComponent* Component : Form.Components()) {
-        if (dynamic_cast<TToolBar*>(Component) != nullptr ||
-            dynamic_cast<TRadioGroup*>(Component) != nullptr) {
-            Controls.push_back(static_cast<TControl*>(Component));
-        }
-    }
-    std::stable_sort(Controls.begin(), Controls.end(),
-                     [](const TControl* A, const TControl* B) { return A->TabOrder() < B->TabOrder(); });
     std::vector<TWin32RadioGroupPeer*> Groups;
-    for (TControl* Control : Controls) {
+    for (TControl* Control : Form.ControlsInTabOrder()) {
         if (auto* Bar = dynamic_cast<TToolBar*>(Control)) {
             auto BarPeer = std::make_unique<TWin32ToolBarPeer>(Peer, *Bar);
             Peer.AddControl(*Bar, *BarPeer);

@@ -2,43 +2,14 @@
 // Ownership of the user-interface handles of the Win32 backend: windows, icons, fonts, image lists,
 // and the thread's COM apartment.
 
+#include "rtl/Owned.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <utility>
-
 namespace ui::win32 {
-
-// Owns one handle of type H and frees it once with Free. A null handle holds nothing.
-template <class H, auto Free> class TOwned {
-public:
-    TOwned() = default;
-    explicit TOwned(H Handle) : FHandle(Handle) {}
-    ~TOwned() { Reset(); }
-    TOwned(TOwned&& Other) noexcept : FHandle(std::exchange(Other.FHandle, nullptr)) {}
-    TOwned& operator=(TOwned&& Other) noexcept {
-        if (this != &Other) {
-            Reset(std::exchange(Other.FHandle, nullptr));
-        }
-        return *this;
-    }
-    TOwned(const TOwned&) = delete;
-    TOwned& operator=(const TOwned&) = delete;
-
-    H Get() const { return FHandle; }
-    explicit operator bool() const { return FHandle != nullptr; }
-    void Reset(H Handle = nullptr) {
-        if (FHandle != nullptr) {
-            Free(FHandle);
-        }
-        FHandle = Handle;
-    }
-
-private:
-    H FHandle = nullptr;
-};
 
 namespace detail {
 // The window's object is going away with the handle: it gets no more messages, not even those of the
@@ -58,10 +29,10 @@ inline void FreeImageList(HIMAGELIST Handle) {
 }
 } // namespace detail
 
-using TWindowHandle = TOwned<HWND, detail::FreeWindow>;
-using TIconHandle = TOwned<HICON, detail::FreeIcon>;
-using TFontHandle = TOwned<HFONT, detail::FreeFont>;
-using TImageListHandle = TOwned<HIMAGELIST, detail::FreeImageList>;
+using TWindowHandle = rtl::TOwned<HWND, detail::FreeWindow>;
+using TIconHandle = rtl::TOwned<HICON, detail::FreeIcon>;
+using TFontHandle = rtl::TOwned<HFONT, detail::FreeFont>;
+using TImageListHandle = rtl::TOwned<HIMAGELIST, detail::FreeImageList>;
 
 // COM for the calling thread as a single-threaded apartment, released with the object when it was
 // entered here.

@@ -25,31 +25,35 @@ struct TParserDeleter {
 };
 using TParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, TParserDeleter>;
 
-// Japanese reasons for the errors a settings file is likely to meet; expat's own text otherwise.
+// The shared kind of an expat error; expat's own text is kept as the detail of a plain syntax error.
 rtl::String Reason(XML_Error Code) {
+    using enum TParseErrorKind;
     switch (Code) {
     case XML_ERROR_NO_ELEMENTS:
-        return u"ドキュメントの要素がありません";
-    case XML_ERROR_SYNTAX:
-    case XML_ERROR_INVALID_TOKEN:
-        return u"XML の構文が正しくありません";
+        return ParseErrorReason(NoElement);
     case XML_ERROR_UNCLOSED_TOKEN:
     case XML_ERROR_PARTIAL_CHAR:
-        return u"ドキュメントが途中で終わっています";
+        return ParseErrorReason(Truncated);
     case XML_ERROR_TAG_MISMATCH:
-        return u"終了タグが開始タグと一致しません";
+        return ParseErrorReason(TagMismatch);
     case XML_ERROR_DUPLICATE_ATTRIBUTE:
-        return u"属性が重複しています";
+        return ParseErrorReason(DuplicateAttribute);
     case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
-        return u"ドキュメントの要素の後に余分な内容があります";
+        return ParseErrorReason(JunkAfterElement);
     case XML_ERROR_UNDEFINED_ENTITY:
-        return u"エンティティが定義されていません";
+        return ParseErrorReason(UndefinedEntity);
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
-        return u"外部エンティティは読み込めません";
+        return ParseErrorReason(ExternalEntity);
     case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
-        return u"エンティティの展開が大きすぎます";
+        return ParseErrorReason(EntityExpansion);
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING:
+        return ParseErrorReason(Encoding);
+    case XML_ERROR_SYNTAX:
+    case XML_ERROR_INVALID_TOKEN:
+        return ParseErrorReason(Syntax);
     default:
-        return Str(XML_ErrorString(Code));
+        return ParseErrorReason(Syntax, Str(XML_ErrorString(Code)));
     }
 }
 
@@ -96,9 +100,15 @@ public:
         }
         if (!FFailed && !Ok) {
             const XML_Error Code = XML_GetErrorCode(P);
-            // expat says "no element found" also when the text ends inside an open element.
-            Fail(Code == XML_ERROR_NO_ELEMENTS && !FDeclared.empty() ? u"ドキュメントが途中で終わっています"
-                                                                     : Reason(Code));
+            if (Code == XML_ERROR_NO_ELEMENTS && !FDeclared.empty()) {
+                // expat says "no element found" also when the text ends inside an open element.
+                Fail(ParseErrorReason(TParseErrorKind::Truncated));
+            } else if (Code == XML_ERROR_INVALID_TOKEN && MalformedBefore(XML_GetCurrentByteIndex(P))) {
+                // Bytes that are no UTF-8 are a token expat does not know.
+                Fail(ParseErrorReason(TParseErrorKind::Encoding));
+            } else {
+                Fail(Reason(Code));
+            }
         }
         if (FFailed) {
             throw MakeParseError(FReason, FLine, SourceLine(FSource, FLine));
@@ -107,6 +117,11 @@ public:
 
 private:
     static TExpatReader& Self(void* Data) { return *static_cast<TExpatReader*>(Data); }
+
+    bool MalformedBefore(XML_Index Index) const {
+        const std::size_t Malformed = FirstMalformedUtf8(FSource);
+        return Malformed != std::string_view::npos && static_cast<XML_Index>(Malformed) <= Index;
+    }
 
     // Runs a handler body; whatever it raises is kept and stops the parser, never crossing expat.
     template <class F> void Guard(F&& Body) {
@@ -140,8 +155,7 @@ private:
             }
         }
         if (!Prefix.empty()) {
-            throw rtl::Exception(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
-                                 u"\" が宣言されていません");
+            throw rtl::Exception(ParseErrorReason(TParseErrorKind::UndeclaredPrefix, rtl::String(Prefix)));
         }
         (void)IsElement;
         return {};
@@ -160,7 +174,8 @@ private:
                     if (Attr.Name.size() > 5 &&
                         (Attr.Value.empty() || !IsQName(Prefix) || Prefix.find(u':') != rtl::String::npos ||
                          Prefix == u"xmlns")) {
-                        throw rtl::Exception(u"名前空間の宣言 \"" + Attr.Name + u"\" が正しくありません");
+                        throw rtl::Exception(
+                            ParseErrorReason(TParseErrorKind::BadNamespaceDeclaration, Attr.Name));
                     }
                     R.FScopes.emplace_back(Prefix, Attr.Value);
                     ++Declared;
@@ -169,11 +184,11 @@ private:
             }
             R.FDeclared.push_back(Declared);
             if (!IsQName(QName)) {
-                throw rtl::Exception(u"要素名 \"" + QName + u"\" が正しくありません");
+                throw rtl::Exception(ParseErrorReason(TParseErrorKind::BadName, QName));
             }
             for (const auto& A : Attributes) {
                 if (!IsQName(A.Name)) {
-                    throw rtl::Exception(u"属性名 \"" + A.Name + u"\" が正しくありません");
+                    throw rtl::Exception(ParseErrorReason(TParseErrorKind::BadName, A.Name));
                 }
                 const auto Prefix = PrefixOf(A.Name);
                 if (!Prefix.empty() && Prefix != u"xmlns") {
@@ -312,7 +327,7 @@ private:
 
     static void OnSkippedEntity(void* Data, const XML_Char* Name, int) {
         auto& R = Self(Data);
-        R.Guard([&] { throw rtl::Exception(u"エンティティ \"" + Str(Name) + u"\" を解決できません"); });
+        R.Guard([&] { throw rtl::Exception(ParseErrorReason(TParseErrorKind::UndefinedEntity, Str(Name))); });
     }
 
     std::string_view FSource;

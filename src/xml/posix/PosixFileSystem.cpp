@@ -2,6 +2,7 @@
 // file in the same folder, reach the disk, and only then replace the old file in one rename.
 
 #include "rtl/Exceptions.h"
+#include "rtl/Owned.h"
 #include "xml/FileSystem.h"
 
 #include <cerrno>
@@ -16,33 +17,20 @@ namespace xml {
 
 namespace {
 
-class TFileHandle {
-public:
-    explicit TFileHandle(int Fd = -1) : FFd(Fd) {}
-    ~TFileHandle() { Reset(); }
-    TFileHandle(TFileHandle&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
-    TFileHandle& operator=(TFileHandle&& Other) noexcept {
-        Reset();
-        FFd = std::exchange(Other.FFd, -1);
-        return *this;
-    }
-    int Get() const { return FFd; }
-    // Closes now and reports whether the close succeeded (it can report a late write error).
-    bool Close() {
-        const int Fd = FFd;
-        FFd = -1;
-        return Fd < 0 || ::close(Fd) == 0;
-    }
-
-private:
-    void Reset() {
-        if (FFd >= 0) {
-            ::close(FFd);
-            FFd = -1;
-        }
-    }
-    int FFd;
+void CloseFile(int Fd) {
+    ::close(Fd);
+}
+struct TFileDescriptor {
+    static constexpr int None = -1;
+    static bool Holds(int Fd) { return Fd >= 0; }
 };
+using TFileHandle = rtl::TOwned<int, CloseFile, TFileDescriptor>;
+
+// Closes now and reports whether the close succeeded (it can report a late write error).
+bool Close(TFileHandle& F) {
+    const int Fd = F.Release();
+    return Fd < 0 || ::close(Fd) == 0;
+}
 
 [[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, int Error) {
     throw rtl::EFileError(rtl::String(What) + u" \"" + FileName + u"\": " +
@@ -127,7 +115,7 @@ public:
         }
         const auto Fail = [&](const char16_t* What) {
             const int Error = errno;
-            F.Close();
+            Close(F);
             ::unlink(Temp.c_str());
             Raise(What, FileName, Error);
         };
@@ -140,7 +128,7 @@ public:
         if (::fsync(F.Get()) != 0) {
             Fail(u"ファイルに書き込めません");
         }
-        if (!F.Close()) {
+        if (!Close(F)) {
             Fail(u"ファイルに書き込めません");
         }
         if (::rename(Temp.c_str(), Target.c_str()) != 0) {

@@ -2,12 +2,13 @@
 #include "xml/FileSystem.h"
 #include "xml/XMLDocument.h"
 
+#include "support/FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,12 +31,6 @@ protected:
         fs::remove_all(FDir);
     }
     rtl::String Name(const std::string& Leaf) const { return rtl::Utf8ToString((FDir / Leaf).string()); }
-    static std::string Read(const rtl::String& F) {
-        std::ifstream In(rtl::StringToUtf8(F), std::ios::binary);
-        std::ostringstream S;
-        S << In.rdbuf();
-        return S.str();
-    }
     static void Write(const rtl::String& F, const std::string& Bytes) {
         std::ofstream(rtl::StringToUtf8(F), std::ios::binary) << Bytes;
     }
@@ -58,7 +53,7 @@ protected:
 TEST_F(PosixFileSystem, SaveReplacesTheFileAndKeepsItsMode) {
     const rtl::String F = Name("Config.xml");
     FFiles->SaveFile(F, "one");
-    EXPECT_EQ(Read(F), "one");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "one");
     ::chmod(rtl::StringToUtf8(F).c_str(), 0640);
     FFiles->SaveFile(F, "two");
     EXPECT_EQ(FFiles->ReadFile(F), "two");
@@ -86,7 +81,7 @@ TEST_F(PosixFileSystem, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         EXPECT_THROW(FFiles->SaveFile(C.Target, "new"), rtl::EFileError);
-        EXPECT_EQ(Read(F), "old");
+        EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "old");
         EXPECT_TRUE(Others({"Config.xml", "Folder.xml"}).empty());
     }
     EXPECT_THROW(FFiles->ReadFile(Name("missing.xml")), rtl::EFileError);
@@ -94,7 +89,7 @@ TEST_F(PosixFileSystem, FailedSavesLeaveTheOldFileAndNoTemporaryFile) {
     // A read-only file stays as it is, whoever saves.
     ::chmod(rtl::StringToUtf8(F).c_str(), 0444);
     EXPECT_THROW(FFiles->SaveFile(F, "new"), rtl::EFileError);
-    EXPECT_EQ(Read(F), "old");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "old");
     EXPECT_TRUE(Others({"Config.xml", "Folder.xml"}).empty());
 }
 
@@ -107,7 +102,7 @@ TEST_F(PosixFileSystem, ReadOnlyFolder) {
     fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(FFiles->SaveFile(F, "new"), rtl::EFileError);
     fs::permissions(FDir, fs::perms::owner_all);
-    EXPECT_EQ(Read(F), "old");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "old");
     EXPECT_TRUE(Others({"Config.xml"}).empty());
 }
 
@@ -132,11 +127,11 @@ TEST_F(PosixFileSystem, FullDiskThroughTheDocumentKeepsModified) {
     std::signal(SIGXFSZ, OldSignal);
 
     EXPECT_TRUE(Doc->Modified());
-    EXPECT_EQ(Read(F), "<root/>");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "<root/>");
     EXPECT_TRUE(Others({"Config.xml"}).empty());
     Doc->SaveToFile(F); // and the next try succeeds
     EXPECT_FALSE(Doc->Modified());
-    EXPECT_EQ(Read(F).size(), 100000u + 14u);
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)).size(), 100000u + 14u);
 }
 
 } // namespace

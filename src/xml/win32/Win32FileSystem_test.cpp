@@ -1,10 +1,11 @@
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
 #include "rtl/win32/WideString.h"
-#include "rtl/win32/Wine.h"
 #include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
 #include "xml/win32/Win32FileCalls.h"
+
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -111,12 +112,6 @@ public:
         fs::remove_all(FRoot);
     }
 
-    static std::string Content(const fs::path& P) {
-        std::ifstream In(P, std::ios::binary);
-        std::ostringstream S;
-        S << In.rdbuf();
-        return S.str();
-    }
     void Write(const std::string& Bytes) const { std::ofstream(FTarget, std::ios::binary) << Bytes; }
     // Every name in the folder, so that a stray temporary file shows.
     std::vector<std::wstring> Names() const {
@@ -144,11 +139,11 @@ public:
 
 TEST_F(Win32FileSystemTest, SaveCreatesOrReplacesTheFileAndLeavesNothingElse) {
     FFiles->SaveFile(Target(), "first");
-    EXPECT_EQ(Content(FTarget), "first");
+    EXPECT_EQ(testsupport::FileBytes(FTarget), "first");
     FFiles->SaveFile(Target(), "second, longer");
-    EXPECT_EQ(Content(FTarget), "second, longer");
+    EXPECT_EQ(testsupport::FileBytes(FTarget), "second, longer");
     FFiles->SaveFile(Target(), "");
-    EXPECT_EQ(Content(FTarget), "");
+    EXPECT_EQ(testsupport::FileBytes(FTarget), "");
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
 }
 
@@ -156,9 +151,7 @@ TEST_F(Win32FileSystemTest, ReplacedFileKeepsItsAttributes) {
     Write("old");
     ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_HIDDEN);
     FFiles->SaveFile(Target(), "new");
-    EXPECT_EQ(Content(FTarget), "new");
-    if (rtl::RunningUnderWine())
-        GTEST_SKIP() << "Wine's ReplaceFileW gives the file the new one's attributes";
+    EXPECT_EQ(testsupport::FileBytes(FTarget), "new");
     EXPECT_NE(::GetFileAttributesW(FTarget.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
@@ -196,7 +189,7 @@ TEST_F(Win32FileSystemTest, FailedSaveKeepsTheOldFileAndRemovesTheTemporaryOne) 
         }
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
         if (fs::is_regular_file(FTarget)) {
-            EXPECT_EQ(Content(FTarget), "old");
+            EXPECT_EQ(testsupport::FileBytes(FTarget), "old");
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "rtl/win32/SystemLibrary.h"
 #include "rtl/win32/WideString.h"
 #include "xml/XMLParser.h"
+#include "xml/xmllite/XmlLiteErrors.h"
 
 #include <windows.h>
 
@@ -114,78 +115,6 @@ private:
     ULONG FRefs = 1;
 };
 
-// Japanese reasons for the errors a settings file is likely to meet, the same as the expat backend gives.
-rtl::String Reason(HRESULT Code) {
-    switch (static_cast<unsigned long>(Code)) {
-    case MX_E_INPUTEND:
-        return u"ドキュメントが途中で終わっています";
-    case WC_E_ROOTELEMENT:
-        return u"ドキュメントの要素がありません";
-    case WC_E_ELEMENTMATCH:
-        return u"終了タグが開始タグと一致しません";
-    case WC_E_UNIQUEATTRIBUTE:
-        return u"属性が重複しています";
-    case WC_E_UNDECLAREDENTITY:
-        return u"エンティティが定義されていません";
-    case WC_E_NOEXTERNALENTITYREF:
-    case WC_E_PARSEDENTITY:
-        return u"外部エンティティは読み込めません";
-    case SC_E_MAXENTITYEXPANSION:
-        return u"エンティティの展開が大きすぎます";
-    case SC_E_MAXELEMENTDEPTH:
-        return u"要素の入れ子が深すぎます";
-    case NC_E_UNDECLAREDPREFIX:
-        return u"名前空間のプレフィックスが宣言されていません";
-    case MX_E_ENCODING:
-    case MX_E_ENCODINGSWITCH:
-    case MX_E_ENCODINGSIGNATURE:
-    case XML_E_INVALIDENCODING:
-        return u"文字のエンコードが正しくありません";
-    default: {
-        wchar_t Hex[16] = {};
-        ::wsprintfW(Hex, L"%08lX", static_cast<unsigned long>(Code));
-        return u"XML の構文が正しくありません (0x" + rtl::FromWide(Hex) + u")";
-    }
-    }
-}
-
-// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (overlong forms,
-// surrogates and code points beyond U+10FFFF included), or npos.
-std::size_t FirstMalformedUtf8(std::string_view Text) {
-    const auto Byte = [&](std::size_t I) {
-        return static_cast<unsigned char>(Text[I]);
-    };
-    std::size_t I = 0;
-    while (I < Text.size()) {
-        const unsigned char B = Byte(I);
-        std::size_t Length = 1;
-        unsigned char Low = 0x80, High = 0xBF; // the range of the second byte
-        if (B < 0x80) {
-            ++I;
-            continue;
-        } else if (B >= 0xC2 && B <= 0xDF) {
-            Length = 2;
-        } else if (B >= 0xE0 && B <= 0xEF) {
-            Length = 3;
-            Low = B == 0xE0 ? 0xA0 : 0x80;
-            High = B == 0xED ? 0x9F : 0xBF;
-        } else if (B >= 0xF0 && B <= 0xF4) {
-            Length = 4;
-            Low = B == 0xF0 ? 0x90 : 0x80;
-            High = B == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return I;
-        }
-        if (I + Length > Text.size() || Byte(I + 1) < Low || Byte(I + 1) > High)
-            return I;
-        for (std::size_t K = 2; K < Length; ++K)
-            if ((Byte(I + K) & 0xC0) != 0x80)
-                return I;
-        I += Length;
-    }
-    return std::string_view::npos;
-}
-
 class TXmlLiteReader {
 public:
     TXmlLiteReader(std::string_view Source, IXMLBuilder& Builder) : FSource(Source), FBuilder(Builder) {}
@@ -196,7 +125,8 @@ public:
             throw MakeParseError(u"XmlLite を読み込めません", 0, {});
         if (const std::size_t Bad = FirstMalformedUtf8(FSource); Bad != std::string_view::npos) {
             const int Line = 1 + static_cast<int>(std::count(FSource.begin(), FSource.begin() + Bad, '\n'));
-            throw MakeParseError(u"文字のエンコードが正しくありません", Line, SourceLine(FSource, Line));
+            throw MakeParseError(ParseErrorReason(TParseErrorKind::Encoding), Line,
+                                 SourceLine(FSource, Line));
         }
         const TComRef<ISequentialStream> Stream(
             new TChunkStream(FSource, ChunkSize == 0 ? FSource.size() : ChunkSize));
@@ -231,7 +161,7 @@ public:
         // The document element is what the DOM hangs on; a reader that lets a document without one pass
         // (Wine's does, for blanks alone) must not hand the builder an empty document.
         if (!FSawElement)
-            Fail(u"ドキュメントの要素がありません");
+            Fail(ParseErrorReason(TParseErrorKind::NoElement));
     }
 
 private:
@@ -239,7 +169,15 @@ private:
 
     void Check(HRESULT Status) {
         if (FAILED(Status))
-            Fail(Reason(Status));
+            Fail(XmlLiteReason(Status, Place()));
+    }
+
+    TXmlLitePlace Place() const {
+        if (FSawElement)
+            return FDepth > 0 ? TXmlLitePlace::DocumentElement : TXmlLitePlace::AfterDocumentElement;
+        const auto Last = FSource.find_last_not_of(" \t\r\n");
+        return Last == std::string_view::npos || FSource[Last] == '>' ? TXmlLitePlace::Prolog
+                                                                      : TXmlLitePlace::PrologCutShort;
     }
 
     [[noreturn]] void Fail(const rtl::String& Why) {
