@@ -266,7 +266,7 @@ TEST_F(MainFormTest, ASpeedTheDesktopRefusesShowsItsMessageAndTheWindowCarriesOn
     EXPECT_EQ(Form.TrayIcon.IconIndex(), 1) << "the cycle has moved on to preset 1";
     Form.TBClose.Click();
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(ReadFile(Config), FreshFile(5, 10));
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(5, 10));
 }
 
 TEST_F(MainFormTest, CloseKeepsForeignContentAndRewritesAnUnchangedFile) {

@@ -265,7 +265,7 @@ TEST_F(Win32FileSystemTest, PassingSharingErrorsAreWaitedOutAndLastingOnesFailCl
                 continue;
             }
             EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
-            EXPECT_EQ(Content(FTarget), Reading || !Clears ? "old" : "new");
+            EXPECT_EQ(testsupport::FileBytes(FTarget), Reading || !Clears ? "old" : "new");
         }
     }
 }
@@ -305,7 +305,7 @@ TEST_F(Win32FileSystemTest, AFileThatAnotherProgramHoldsIsWaitedForOrShared) {
         }
         Release.join();
         Held.Reset();
-        EXPECT_EQ(Content(FTarget), C.Save ? "new" : "old");
+        EXPECT_EQ(testsupport::FileBytes(FTarget), C.Save ? "new" : "old");
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
     }
 }
@@ -342,13 +342,13 @@ TEST_F(Win32FileSystemTest, AReplaceThatStopsHalfWayNeverDeletesTheLastCopy) {
         EXPECT_EQ(Message.empty(), Done) << rtl::StringToUtf8(Message);
         if (C.Saved != nullptr) {
             EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
-            EXPECT_EQ(Content(FTarget), C.Saved);
+            EXPECT_EQ(testsupport::FileBytes(FTarget), C.Saved);
             continue;
         }
         // Both versions are still there, and the message says where.
         std::vector<std::string> Kept;
         for (const std::wstring& Name : Names()) {
-            Kept.push_back(Content(FRoot / Name));
+            Kept.push_back(testsupport::FileBytes(FRoot / Name));
             EXPECT_NE(Message.find(rtl::FromWide((FRoot / Name).wstring())), rtl::String::npos)
                 << rtl::StringToUtf8(Message);
         }
@@ -380,7 +380,7 @@ TEST_F(Win32FileSystemTest, OnlyAMissingFileOrFolderCountsAsMissing) {
         // The store neither takes the file for missing nor writes a new document over it.
         EXPECT_THROW(settings::TXMLIniFile(Target(), FFaulty), rtl::EFileError);
         EXPECT_THROW(FFaulty->SaveFile(Target(), "new"), rtl::EFileError);
-        EXPECT_EQ(Content(FTarget), Presets);
+        EXPECT_EQ(testsupport::FileBytes(FTarget), Presets);
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
     }
 }
@@ -404,7 +404,7 @@ TEST_F(Win32FileSystemTest, EveryNameASaveUsesFitsWhereTheFileFits) {
             std::ofstream(File, std::ios::binary) << "old";
 
         FFaulty->SaveFile(rtl::FromWide(File.wstring()), "new");
-        EXPECT_EQ(Content(File), "new");
+        EXPECT_EQ(testsupport::FileBytes(File), "new");
         EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
         // A name no shorter than the file's own needs the long-path form once the path is too long.
         const bool ShortNamesFit = std::wcslen(C.Leaf) >= std::wcslen(L"Config.xml");
