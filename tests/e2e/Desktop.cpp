@@ -132,8 +132,8 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 // ---- TChild
 
-TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
-               bool Quiet, const std::string& ErrorFile) {
+TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment, bool Quiet,
+               const std::string& ErrorFile) {
     std::vector<char*> A, E;
     for (const std::string& S : Argv) {
         A.push_back(const_cast<char*>(S.c_str()));
@@ -250,7 +250,7 @@ bool HostRegistered(const TDesktop& Desk) {
 } // namespace
 
 void TDesktop::StartStatusNotifierHost(const std::string& Path) {
-    FHosts.emplace_back(std::vector<std::string>{Path}, Environment());
+    FStandIn.emplace(std::vector<std::string>{Path}, Environment());
     if (!PollFor(10s, [&] { return HostRegistered(*this); })) {
         throw std::runtime_error("the stand-in watcher did not start");
     }
@@ -288,8 +288,9 @@ void TDesktop::StartXfcePanel() {
         }
     }
     Env.push_back("HOME=" + (FRoot / "home").string());
-    TChild Update({"dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DISPLAY"},
-                  Env, true);
+    TChild Update(
+        {"dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DISPLAY"}, Env,
+        true);
     if (Update.Wait(10s) != 0) {
         throw std::runtime_error("dbus-update-activation-environment failed");
     }
@@ -300,7 +301,12 @@ void TDesktop::StartXfcePanel() {
 }
 
 void TDesktop::StartWindowManager() {
-    FHosts.emplace_back(std::vector<std::string>{"openbox", "--sm-disable"}, Environment(), true);
+    // Without the animation of iconifying, a window restored from the task bar is at once where it stays.
+    const fs::path Config = FRoot / "openbox-rc.xml";
+    std::ofstream(Config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<theme><animateIconify>no</animateIconify></theme></openbox_config>\n";
+    FHosts.emplace_back(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", Config.string()},
+                        Environment(), true);
     Display* D = X(FX);
     const Atom Check = XInternAtom(D, "_NET_SUPPORTING_WM_CHECK", False);
     const bool Started = PollFor(10s, [&] {
@@ -322,6 +328,7 @@ void TDesktop::StartWindowManager() {
 }
 
 TDesktop::~TDesktop() {
+    FStandIn.reset();
     while (!FHosts.empty()) {
         FHosts.pop_back();
     }
@@ -420,9 +427,10 @@ bool TDesktop::IsMapped(TWindowId Id) {
 }
 
 std::vector<std::string> TDesktop::StatusNotifierItems() {
-    const std::string Reply = Shell("gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
-                                    "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
-                                    "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null");
+    const std::string Reply =
+        Shell("gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
+              "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
+              "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null");
     std::vector<std::string> Items;
     for (auto Open = Reply.find('\''); Open != std::string::npos; Open = Reply.find('\'', Open + 1)) {
         const auto Close = Reply.find('\'', Open + 1);
@@ -435,7 +443,8 @@ std::vector<std::string> TDesktop::StatusNotifierItems() {
     return Items;
 }
 
-std::optional<TWindowId> TDesktop::WaitForClient(const std::string& Title, std::chrono::milliseconds Timeout) {
+std::optional<TWindowId> TDesktop::WaitForClient(const std::string& Title,
+                                                 std::chrono::milliseconds Timeout) {
     Display* D = X(FX);
     const Atom ClientList = XInternAtom(D, "_NET_CLIENT_LIST", False);
     return PollFor(Timeout, [&]() -> std::optional<TWindowId> {
@@ -470,7 +479,8 @@ int TDesktop::WmState(TWindowId Id) {
     unsigned long Count = 0, After = 0;
     unsigned char* Data = nullptr;
     int Result = 0;
-    if (XGetWindowProperty(D, Id, State, 0, 2, False, State, &Type, &Format, &Count, &After, &Data) == Success &&
+    if (XGetWindowProperty(D, Id, State, 0, 2, False, State, &Type, &Format, &Count, &After, &Data) ==
+            Success &&
         Data != nullptr && Count >= 1) {
         Result = static_cast<int>(*reinterpret_cast<const unsigned long*>(Data));
     }
@@ -497,7 +507,8 @@ std::optional<TWindowId> TDesktop::WaitForTrayIcon(const std::string& Class,
             Pending.pop_back();
             XClassHint Hint{};
             if (XGetClassHint(D, W, &Hint)) {
-                const bool Match = Hint.res_class != nullptr && Class == Hint.res_class;
+                // A window manager marks the program's own windows with WM_STATE, never the icon in a tray.
+                const bool Match = Hint.res_class != nullptr && Class == Hint.res_class && WmState(W) == 0;
                 XFree(Hint.res_name);
                 XFree(Hint.res_class);
                 if (Match && Viewable(D, W)) {

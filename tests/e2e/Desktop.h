@@ -67,6 +67,7 @@ public:
     void StartTrayer();
     // Our stand-in StatusNotifierWatcher with a registered host, the program at Path.
     void StartStatusNotifierHost(const std::string& Path);
+    void StopStatusNotifierHost() { FStandIn.reset(); }
     // XFCE's panel along the top edge, holding nothing but its Status Tray plugin.
     void StartXfcePanel();
     // openbox, a window manager that lists clients (_NET_CLIENT_LIST) and marks them with WM_STATE.
@@ -115,6 +116,7 @@ private:
     std::optional<TChild> FServer;
     std::optional<TChild> FBus;
     std::vector<TChild> FHosts;
+    std::optional<TChild> FStandIn;
 };
 
 // Where screenshots of a test run go: build/e2e-screenshots next to the test program.

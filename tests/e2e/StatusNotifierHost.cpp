@@ -44,7 +44,8 @@ public slots:
     void RegisterStatusNotifierItem(const QString& ServiceOrPath) {
         // An item names its bus name, or only its object path on the caller's connection.
         const QString Service = ServiceOrPath.startsWith('/') ? message().service() : ServiceOrPath;
-        const QString Path = ServiceOrPath.startsWith('/') ? ServiceOrPath : QStringLiteral("/StatusNotifierItem");
+        const QString Path =
+            ServiceOrPath.startsWith('/') ? ServiceOrPath : QStringLiteral("/StatusNotifierItem");
         const QString Item = Service + Path;
         if (!FItems.contains(Item)) {
             FItems.push_back(Item);

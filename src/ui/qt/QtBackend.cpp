@@ -37,7 +37,8 @@ void TQtBackend::EndSession() {
         } catch (const std::exception& Error) {
             const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
             const std::string Message = Own != nullptr ? rtl::StringToUtf8(Own->Message()) : Error.what();
-            std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(FApplication->Title()).c_str(), Message.c_str());
+            std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(FApplication->Title()).c_str(),
+                         Message.c_str());
         }
     }
     if (FApplication != nullptr) {

@@ -145,11 +145,22 @@ void TQtFormPeer::Changed(TChange What) {
         if (FForm.Visible()) {
             Place();
             FocusFirst();
-            FWindow->show();
+            if (FStoodIn && !FWindow->isVisible()) {
+                // Qt keeps the hint to start iconic that it set for the stand-in, even after the window
+                // manager restored the window, and a window mapped again would come up minimised; changing
+                // the state sets the hint anew.
+                FWindow->setWindowState(FWindow->windowState() | Qt::WindowMinimized);
+                FWindow->showNormal();
+            } else if (FWindow->isMinimized()) {
+                FWindow->showNormal();
+            } else {
+                FWindow->show();
+            }
             FWindow->raise();
             FWindow->activateWindow();
         } else if (FNoTrayHost) {
             Place();
+            FStoodIn = true;
             FWindow->showMinimized();
         } else {
             FWindow->hide();

@@ -62,6 +62,7 @@ private:
     std::vector<QWidget*> FFocusChain;
     bool FPlaced = false;
     bool FNoTrayHost = false;
+    bool FStoodIn = false;
 };
 
 class TQtToolButtonPeer : public IPeer {

@@ -48,7 +48,8 @@ private:
     std::array<int, 2> FEnds{-1, -1};
 };
 
-TQtSessionEnd::TQtSessionEnd(std::function<void()> End) : FEnd(std::move(End)), FPipe(std::make_unique<TPipe>()) {
+TQtSessionEnd::TQtSessionEnd(std::function<void()> End)
+    : FEnd(std::move(End)), FPipe(std::make_unique<TPipe>()) {
     WriteEnd = FPipe->WriteEnd();
     struct sigaction Action {};
     Action.sa_handler = OnSignal;

@@ -289,7 +289,8 @@ private:
 
 // ---- the item
 
-TQtStatusNotifierItem::TQtStatusNotifierItem(QString Title, QString MenuCaption, std::function<void()> Activate,
+TQtStatusNotifierItem::TQtStatusNotifierItem(QString Title, QString MenuCaption,
+                                             std::function<void()> Activate,
                                              std::function<void(int X, int Y)> Context)
     : FTitle(std::move(Title)), FMenuCaption(std::move(MenuCaption)), FActivate(std::move(Activate)),
       FContext(std::move(Context)),

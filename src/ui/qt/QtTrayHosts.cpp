@@ -44,9 +44,9 @@ bool XEmbedTrayOwned() {
     const int Screen = X11->display() != nullptr ? DefaultScreen(X11->display()) : 0;
     const std::string Name = "_NET_SYSTEM_TRAY_S" + std::to_string(Screen);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Atom(
-        xcb_intern_atom_reply(Connection,
-                              xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
+            nullptr),
         &std::free);
     if (!Atom) {
         return false;
@@ -76,14 +76,15 @@ TQtTrayHosts::TQtTrayHosts() : QObject(qGuiApp) {
     if (!Bus.isConnected()) {
         return;
     }
-    FWatcherWatch = new QDBusServiceWatcher(kWatcherService, Bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    FWatcherWatch =
+        new QDBusServiceWatcher(kWatcherService, Bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(FWatcherWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &TQtTrayHosts::OnWatcherOwnerChanged);
     // Connected by name, so that the signals of whichever process owns the watcher's name arrive.
-    Bus.connect(kWatcherService, kWatcherPath, kWatcherInterface, QStringLiteral("StatusNotifierHostRegistered"),
-                this, SLOT(OnHostsChanged()));
-    Bus.connect(kWatcherService, kWatcherPath, kWatcherInterface, QStringLiteral("StatusNotifierHostUnregistered"),
-                this, SLOT(OnHostsChanged()));
+    Bus.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(OnHostsChanged()));
+    Bus.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(OnHostsChanged()));
     // The first answer is waited for, so that a program started with "/T" knows where to go before it shows.
     if (Bus.interface()->isServiceRegistered(kWatcherService)) {
         const QDBusMessage Reply = Bus.call(HostQuestion(), QDBus::Block, 3000);
