@@ -350,6 +350,71 @@ TEST_F(TavelkoTest, AFailingCloseQueryAtTheSessionEndSaysWhyOnStandardErrorWitho
     EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
 }
 
+// The X session manager's logout (XSMP), as X11 desktops end a session: xsm from Debian starts the program
+// from its startup file and is told to shut the session down with a checkpoint.
+TEST_F(TavelkoTest, TheSessionManagersLogoutRunsTheCloseQueryWithoutABox) {
+    struct TCase {
+        const char* Name;
+        bool Malformed;
+    };
+    for (const TCase& C : {TCase{"presets changed", false}, TCase{"a malformed Config.xml", true}}) {
+        SCOPED_TRACE(C.Name);
+        const fs::path Home = Desk.ConfigHome() / ("home-" + std::to_string(C.Malformed));
+        const fs::path ExitFile = Home / "exit", Errors = Home / "stderr.txt";
+        WriteFile(Home / "start.sh", "#!/bin/sh\n'" + kProgram + "' 2>'" + Errors.string() + "'\necho $? >'" +
+                                         ExitFile.string() + "'\n");
+        fs::permissions(Home / "start.sh", fs::perms::owner_all);
+        WriteFile(Home / ".xsmstartup", (Home / "start.sh").string() + "\n");
+        const std::string Malformed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>";
+        if (C.Malformed) {
+            WriteFile(Desk.ConfigFile(), Malformed);
+        } else {
+            std::error_code Ignored;
+            fs::remove(Desk.ConfigFile(), Ignored);
+        }
+        TChild SessionManager({"env", "HOME=" + Home.string(), "xsm"}, Desk.Environment(), true);
+        if (C.Malformed) {
+            const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+            ASSERT_TRUE(Box);
+            Desk.Key(*Box, "Return");
+        }
+        const auto Window = Desk.WaitForWindow(kTitle);
+        ASSERT_TRUE(Window) << "xsm starts the program";
+        SelectSpeed(*Window, 5);
+        PressToolButton(*Window, 2); // 設定１
+        const auto Xsm = Desk.WaitForWindow("xsm: Default");
+        ASSERT_TRUE(Xsm);
+        // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
+        const TRect M = Desk.Geometry(*Xsm);
+        Desk.Shell("xdotool mousemove " + std::to_string(M.X + 143) + " " + std::to_string(M.Y + 49) +
+                   " mousedown 1 sleep 0.5 mousemove " + std::to_string(M.X + 160) + " " +
+                   std::to_string(M.Y + 77) + " sleep 0.2 mouseup 1");
+        const auto Dialog = Desk.WaitForWindow("Shutdown");
+        ASSERT_TRUE(Dialog);
+        const TRect D = Desk.Geometry(*Dialog);
+        Desk.Shell("xdotool windowfocus --sync " + std::to_string(*Dialog) + " mousemove " +
+                   std::to_string(D.X + 173) + " " + std::to_string(D.Y + 17) + " type logout");
+        std::printf("screenshot: %s\n",
+                    Shot(std::string("xsm-shutdown") + (C.Malformed ? "-malformed" : "")).c_str());
+        Desk.Click(D.X + 48, D.Y + 136);
+
+        const auto Deadline = std::chrono::steady_clock::now() + 20s;
+        while (!fs::exists(ExitFile) && std::chrono::steady_clock::now() < Deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(ReadFile(ExitFile), "0\n") << "the program ends with code 0";
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms)) << "no box holds the logout up";
+        if (C.Malformed) {
+            EXPECT_NE(ReadFile(Errors).find("tavelko: "), std::string::npos)
+                << "the reason is on standard error";
+            EXPECT_EQ(ReadFile(Desk.ConfigFile()), Malformed);
+        } else {
+            EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"), std::string::npos);
+        }
+        EXPECT_EQ(SessionManager.Wait(10s), 0) << "xsm ends with the session";
+    }
+}
+
 // ---- a tray on the session bus
 
 class StatusNotifierTest : public TavelkoTest {
@@ -462,7 +527,7 @@ TEST_F(XfcePanelTest, ClicksCycleOneSlotEachAndTheRightClickShowsTheWindow) {
     }
     ASSERT_FALSE(Desk.StatusNotifierItems().empty()) << "the item registers with the panel";
     std::this_thread::sleep_for(1s); // the panel draws the new item
-    Desk.Shell("xdotool mousemove 640 512");
+    Desk.Shell("xdotool mousemove 1200 900");
     std::printf("screenshot: %s\n", Shot("xfce-panel").c_str());
     // The panel runs along the top edge with the Status Tray plugin alone; its first item is here.
     const int X = 13, Y = 16;
@@ -477,7 +542,7 @@ TEST_F(XfcePanelTest, ClicksCycleOneSlotEachAndTheRightClickShowsTheWindow) {
     EXPECT_TRUE(SpeedBecomes(13)) << "a double click moves one slot";
     PauseBetweenClicks();
     EXPECT_TRUE(SpeedBecomes(13, 0ms));
-    Desk.Shell("xdotool mousemove 640 512");
+    Desk.Shell("xdotool mousemove 1200 900");
     std::printf("screenshot: %s\n", Shot("xfce-panel-cycled").c_str());
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
 
