@@ -447,7 +447,7 @@ protected:
     }
 };
 
-TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestShowsTheWindow) {
+TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenuShowsTheWindow) {
     WritePresets(3, 35);
     Desk.Shell("xset m 7/4 1");
     TChild App = Desk.Start(kProgram, {"/T"});
@@ -477,8 +477,23 @@ TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestShowsTheW
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
 
     CallItem(Item, "ContextMenu");
-    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the context request shows the window";
+    const auto Window = Desk.WaitForWindow(kTitle);
+    ASSERT_TRUE(Window) << "the context request shows the window";
     EXPECT_TRUE(App.Running());
+
+    // Hosts that open the item's menu on a right click find one item, "表示", which shows the window too.
+    const std::string Menu = " --object-path /MenuBar --method com.canonical.dbusmenu.";
+    const std::string Layout =
+        Desk.Shell("gdbus call --session --dest " + Item + Menu + "GetLayout 0 1 '[]' 2>&1");
+    EXPECT_NE(Layout.find("'label': <'表示'>"), std::string::npos) << Layout;
+    Minimise(*Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    Desk.Shell("gdbus call --session --dest " + Item + Menu + "Event 1 clicked '<0>' 0");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "a click on 表示";
+    Minimise(*Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    Desk.Shell("gdbus call --session --dest " + Item + Menu + "AboutToShow 0");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the menu opening, as XFCE's right click does";
 }
 
 TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
