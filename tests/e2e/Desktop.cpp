@@ -346,29 +346,32 @@ fs::path TDesktop::ConfigFile() const {
 }
 
 std::vector<std::string> TDesktop::Environment() const {
-    static const char* const Dropped[] = {"DISPLAY=",
-                                          "XDG_CONFIG_HOME=",
-                                          "XDG_RUNTIME_DIR=",
-                                          "XDG_CURRENT_DESKTOP=",
-                                          "DBUS_SESSION_BUS_ADDRESS=",
-                                          "WAYLAND_DISPLAY=",
-                                          "QT_QPA_PLATFORM=",
-                                          "SESSION_MANAGER="};
+    // The desktop's own display, bus and folders replace the machine's; the machine's desktop session, its
+    // Wayland display and its session manager are not reached at all.
+    const std::vector<std::pair<std::string, std::string>> Own{
+        {"DISPLAY", FDisplayName},
+        {"DBUS_SESSION_BUS_ADDRESS", FBusAddress},
+        {"XDG_CONFIG_HOME", (FRoot / "config").string()},
+        {"XDG_RUNTIME_DIR", (FRoot / "runtime").string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    static const char* const Outside[] = {"XDG_CURRENT_DESKTOP=", "WAYLAND_DISPLAY=", "SESSION_MANAGER="};
     std::vector<std::string> Result;
     for (const std::string& Entry : ProcessEnvironment()) {
-        bool Drop = false;
-        for (const char* Prefix : Dropped) {
-            Drop = Drop || Entry.starts_with(Prefix);
+        bool Keep = true;
+        for (const auto& [Name, Value] : Own) {
+            Keep = Keep && !Entry.starts_with(Name + "=");
         }
-        if (!Drop) {
+        for (const char* Prefix : Outside) {
+            Keep = Keep && !Entry.starts_with(Prefix);
+        }
+        if (Keep) {
             Result.push_back(Entry);
         }
     }
-    Result.push_back("DISPLAY=" + FDisplayName);
-    Result.push_back("XDG_CONFIG_HOME=" + (FRoot / "config").string());
-    Result.push_back("XDG_RUNTIME_DIR=" + (FRoot / "runtime").string());
-    Result.push_back("QT_QPA_PLATFORM=xcb");
-    Result.push_back("DBUS_SESSION_BUS_ADDRESS=" + FBusAddress);
+    for (const auto& [Name, Value] : Own) {
+        Result.push_back(Name + "=" + Value);
+    }
     return Result;
 }
 
