@@ -348,6 +348,14 @@ TEST_F(TavelkoTest, AFailingCloseQueryAtTheSessionEndSaysWhyOnStandardErrorWitho
     EXPECT_TRUE(Said.starts_with("tavelko: ")) << Said;
     EXPECT_GT(Said.size(), 12U) << "the message follows the name";
     EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+
+    // The session may end while the box of the start is still open: the program ends all the same.
+    TChild Again = Desk.Start(kProgram, {}, Errors.string());
+    ASSERT_TRUE(Desk.WaitForWindow(kErrorBoxTitle));
+    Again.Signal(SIGTERM);
+    EXPECT_EQ(Again.Wait(10s), 0);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
 }
 
 // The X session manager's logout (XSMP), as X11 desktops end a session: xsm from Debian starts the program
