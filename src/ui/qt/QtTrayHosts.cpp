@@ -41,18 +41,22 @@ bool XEmbedTrayOwned() {
         return false;
     }
     xcb_connection_t* Connection = X11->connection();
-    const int Screen = X11->display() != nullptr ? DefaultScreen(X11->display()) : 0;
-    const std::string Name = "_NET_SYSTEM_TRAY_S" + std::to_string(Screen);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Atom(
-        xcb_intern_atom_reply(
-            Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
-            nullptr),
-        &std::free);
-    if (!Atom) {
+    // The selection's name is looked up once; the owner is what changes.
+    static const xcb_atom_t Selection = [&] {
+        const int Screen = X11->display() != nullptr ? DefaultScreen(X11->display()) : 0;
+        const std::string Name = "_NET_SYSTEM_TRAY_S" + std::to_string(Screen);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Atom(
+            xcb_intern_atom_reply(
+                Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
+                nullptr),
+            &std::free);
+        return Atom ? Atom->atom : static_cast<xcb_atom_t>(XCB_NONE);
+    }();
+    if (Selection == XCB_NONE) {
         return false;
     }
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> Owner(
-        xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, Atom->atom), nullptr),
+        xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, Selection), nullptr),
         &std::free);
     return Owner && Owner->owner != XCB_NONE;
 }
