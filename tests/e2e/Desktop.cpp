@@ -249,9 +249,16 @@ bool HostRegistered(const TDesktop& Desk) {
 
 } // namespace
 
-void TDesktop::StartStatusNotifierHost(const std::string& Path) {
-    FStandIn.emplace(std::vector<std::string>{Path}, Environment());
-    if (!PollFor(10s, [&] { return HostRegistered(*this); })) {
+void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host) {
+    FStandIn.emplace(Host ? std::vector<std::string>{Path} : std::vector<std::string>{Path, "--no-host"},
+                     Environment());
+    const bool Started = PollFor(10s, [&] {
+        return Host ? HostRegistered(*this)
+                    : Shell("gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path "
+                            "/StatusNotifierWatcher 2>/dev/null")
+                              .find("RegisterStatusNotifierItem") != std::string::npos;
+    });
+    if (!Started) {
         throw std::runtime_error("the stand-in watcher did not start");
     }
 }

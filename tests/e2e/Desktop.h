@@ -65,8 +65,9 @@ public:
     // Tray hosts and a window manager, started while the desktop runs and stopped with it.
     // trayer, an XEmbed tray along the top edge.
     void StartTrayer();
-    // Our stand-in StatusNotifierWatcher with a registered host, the program at Path.
-    void StartStatusNotifierHost(const std::string& Path);
+    // Our stand-in StatusNotifierWatcher, the program at Path, with a registered host or, without Host,
+    // alone.
+    void StartStatusNotifierHost(const std::string& Path, bool Host = true);
     void StopStatusNotifierHost() { FStandIn.reset(); }
     // XFCE's panel along the top edge, holding nothing but its Status Tray plugin.
     void StartXfcePanel();

@@ -86,10 +86,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot take the watcher's name\n");
         return 1;
     }
-    // The host half: a name of its own, registered with the watcher as a panel registers itself.
-    const QString Host = QStringLiteral("org.kde.StatusNotifierHost-%1").arg(getpid());
-    Bus.registerService(Host);
-    Watcher.RegisterStatusNotifierHost(Host);
+    // The host half: a name of its own, registered with the watcher as a panel registers itself; with
+    // --no-host the watcher waits alone, as it does while a panel is restarting.
+    if (!App.arguments().contains(QStringLiteral("--no-host"))) {
+        const QString Host = QStringLiteral("org.kde.StatusNotifierHost-%1").arg(getpid());
+        Bus.registerService(Host);
+        Watcher.RegisterStatusNotifierHost(Host);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     return App.exec();

@@ -533,6 +533,17 @@ TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
     EXPECT_FALSE(Desk.WaitForTrayIcon("tavelko", 0ms)) << "the XEmbed icon leaves";
 }
 
+TEST_F(TavelkoTest, AWatcherWithoutAHostLeavesTheIconInTheXEmbedTray) {
+    Desk.StartStatusNotifierHost(kStatusNotifierHost, false);
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "nobody would show the item on the bus";
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+    EXPECT_TRUE(Desk.StatusNotifierItems().empty());
+}
+
 // ---- XFCE's panel
 
 class XfcePanelTest : public TavelkoTest {
