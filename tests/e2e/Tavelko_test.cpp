@@ -358,16 +358,34 @@ TEST_F(TavelkoTest, AFailingCloseQueryAtTheSessionEndSaysWhyOnStandardErrorWitho
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
 }
 
-// The X session manager's logout (XSMP), as X11 desktops end a session: xsm from Debian starts the program
-// from its startup file and is told to shut the session down with a checkpoint.
-TEST_F(TavelkoTest, TheSessionManagersLogoutRunsTheCloseQueryWithoutABox) {
+// The X session manager (XSMP), as X11 desktops end a session: xsm from Debian starts the program from its
+// startup file. A checkpoint asks for the data and the program goes on; a shutdown asks, then ends it.
+class SessionManagerTest : public TavelkoTest {
+protected:
+    // Fills in the session name in xsm's dialog titled Title and presses its first button.
+    ::testing::AssertionResult Confirm(const std::string& Title, const std::string& Shot) {
+        const auto Dialog = Desk.WaitForWindow(Title);
+        if (!Dialog) {
+            return ::testing::AssertionFailure() << "no dialog " << Title;
+        }
+        const TRect D = Desk.Geometry(*Dialog);
+        Desk.Shell("xdotool windowfocus --sync " + std::to_string(*Dialog) + " mousemove " +
+                   std::to_string(D.X + 173) + " " + std::to_string(D.Y + 17) + " type " + Title);
+        std::printf("screenshot: %s\n", this->Shot(Shot).c_str());
+        Desk.Click(D.X + 48, D.Y + 136);
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox) {
     struct TCase {
         const char* Name;
         bool Malformed;
     };
     for (const TCase& C : {TCase{"presets changed", false}, TCase{"a malformed Config.xml", true}}) {
         SCOPED_TRACE(C.Name);
-        const fs::path Home = Desk.ConfigHome() / ("home-" + std::to_string(C.Malformed));
+        const std::string Suffix = C.Malformed ? "-malformed" : "";
+        const fs::path Home = Desk.ConfigHome() / ("home" + Suffix);
         const fs::path ExitFile = Home / "exit", Errors = Home / "stderr.txt";
         WriteFile(Home / "start.sh", "#!/bin/sh\n'" + kProgram + "' 2>'" + Errors.string() + "'\necho $? >'" +
                                          ExitFile.string() + "'\n");
@@ -388,26 +406,38 @@ TEST_F(TavelkoTest, TheSessionManagersLogoutRunsTheCloseQueryWithoutABox) {
         }
         const auto Window = Desk.WaitForWindow(kTitle);
         ASSERT_TRUE(Window) << "xsm starts the program";
-        SelectSpeed(*Window, 5);
-        PressToolButton(*Window, 2); // 設定１
         const auto Xsm = Desk.WaitForWindow("xsm: Default");
         ASSERT_TRUE(Xsm);
-        // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
         const TRect M = Desk.Geometry(*Xsm);
+        SelectSpeed(*Window, 5);
+        PressToolButton(*Window, 2); // 設定１
+
+        // "Checkpoint", the first button of xsm's window.
+        const std::string Before = ReadFile(Errors);
+        Desk.Click(M.X + 45, M.Y + 49);
+        ASSERT_TRUE(Confirm("Checkpoint", "xsm-checkpoint" + Suffix));
+        const auto Saved = [&] {
+            return C.Malformed
+                       ? ReadFile(Errors).size() > Before.size()
+                       : ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>") != std::string::npos;
+        };
+        const auto Deadline = std::chrono::steady_clock::now() + 20s;
+        while (!Saved() && std::chrono::steady_clock::now() < Deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(Saved()) << "the checkpoint runs the close query";
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+        EXPECT_TRUE(Desk.IsMapped(*Window)) << "and the program goes on";
+        EXPECT_FALSE(fs::exists(ExitFile));
+
+        SelectSpeed(*Window, 17);
+        PressToolButton(*Window, 3); // 設定２
+        // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
         Desk.Shell("xdotool mousemove " + std::to_string(M.X + 143) + " " + std::to_string(M.Y + 49) +
                    " mousedown 1 sleep 0.5 mousemove " + std::to_string(M.X + 160) + " " +
                    std::to_string(M.Y + 77) + " sleep 0.2 mouseup 1");
-        const auto Dialog = Desk.WaitForWindow("Shutdown");
-        ASSERT_TRUE(Dialog);
-        const TRect D = Desk.Geometry(*Dialog);
-        Desk.Shell("xdotool windowfocus --sync " + std::to_string(*Dialog) + " mousemove " +
-                   std::to_string(D.X + 173) + " " + std::to_string(D.Y + 17) + " type logout");
-        std::printf("screenshot: %s\n",
-                    Shot(std::string("xsm-shutdown") + (C.Malformed ? "-malformed" : "")).c_str());
-        Desk.Click(D.X + 48, D.Y + 136);
-
-        const auto Deadline = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(ExitFile) && std::chrono::steady_clock::now() < Deadline) {
+        ASSERT_TRUE(Confirm("Shutdown", "xsm-shutdown" + Suffix));
+        while (!fs::exists(ExitFile) && std::chrono::steady_clock::now() < Deadline + 20s) {
             std::this_thread::sleep_for(50ms);
         }
         EXPECT_EQ(ReadFile(ExitFile), "0\n") << "the program ends with code 0";
@@ -417,7 +447,7 @@ TEST_F(TavelkoTest, TheSessionManagersLogoutRunsTheCloseQueryWithoutABox) {
                 << "the reason is on standard error";
             EXPECT_EQ(ReadFile(Desk.ConfigFile()), Malformed);
         } else {
-            EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"), std::string::npos);
+            EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"), std::string::npos);
         }
         EXPECT_EQ(SessionManager.Wait(10s), 0) << "xsm ends with the session";
     }

@@ -24,23 +24,27 @@ TQtBackend::TQtBackend(int& argc, char** argv) : FApp(std::make_unique<QApplicat
     // The program lives on in the notification area while no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ImageResource(u"MAINICON"));
-    FSessionEnd = std::make_unique<TQtSessionEnd>([this] { EndSession(); });
+    FSessionEnd =
+        std::make_unique<TQtSessionEnd>([this] { QueryAtSessionEnd(); }, [this] { ExitAtSessionEnd(); });
 }
 
 TQtBackend::~TQtBackend() = default;
 
-void TQtBackend::EndSession() {
+void TQtBackend::QueryAtSessionEnd() {
     TForm* Main = FApplication != nullptr ? FApplication->MainForm() : nullptr;
-    if (Main != nullptr) {
-        try {
-            Main->CloseQuery();
-        } catch (const std::exception& Error) {
-            const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
-            const std::string Message = Own != nullptr ? rtl::StringToUtf8(Own->Message()) : Error.what();
-            std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(FApplication->Title()).c_str(),
-                         Message.c_str());
-        }
+    if (Main == nullptr) {
+        return;
     }
+    try {
+        Main->CloseQuery();
+    } catch (const std::exception& Error) {
+        const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
+        const std::string Message = Own != nullptr ? rtl::StringToUtf8(Own->Message()) : Error.what();
+        std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(FApplication->Title()).c_str(), Message.c_str());
+    }
+}
+
+void TQtBackend::ExitAtSessionEnd() {
     if (FApplication != nullptr) {
         FApplication->Terminate();
     } else {

@@ -35,7 +35,8 @@ private:
     // The session ends: the main form's close query saves what it keeps, as at the end of a Windows
     // session, and the program ends with code 0. Nobody is there to read a box now, so a failing query
     // writes its message to standard error.
-    void EndSession();
+    void QueryAtSessionEnd();
+    void ExitAtSessionEnd();
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<TQtSessionEnd> FSessionEnd;
     TApplication* FApplication = nullptr;

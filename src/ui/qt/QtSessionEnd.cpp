@@ -1,5 +1,6 @@
 #include "ui/qt/QtSessionEnd.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -48,8 +49,8 @@ private:
     std::array<int, 2> FEnds{-1, -1};
 };
 
-TQtSessionEnd::TQtSessionEnd(std::function<void()> End)
-    : FEnd(std::move(End)), FPipe(std::make_unique<TPipe>()) {
+TQtSessionEnd::TQtSessionEnd(std::function<void()> Query, std::function<void()> Exit)
+    : FQuery(std::move(Query)), FExit(std::move(Exit)), FPipe(std::make_unique<TPipe>()) {
     WriteEnd = FPipe->WriteEnd();
     struct sigaction Action {};
     Action.sa_handler = OnSignal;
@@ -65,12 +66,18 @@ TQtSessionEnd::TQtSessionEnd(std::function<void()> End)
         }
         Ended();
     });
-    // Qt asks for the data when the X session manager's logout begins.
+    // The X session manager asks for the data at a logout and at a checkpoint alike.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& Manager) {
         // The program keeps nothing for a next session to restore: its presets are in Config.xml.
         Manager.setRestartHint(QSessionManager::RestartNever);
-        Ended();
+        if (!FEnded) {
+            FQuery();
+            FCommitted = true;
+        }
     });
+    // The session manager's "die" reaches Qt as a request to quit, which would close the windows and so
+    // run the close query again, with its box; the data is saved already.
+    qGuiApp->installEventFilter(this);
 }
 
 TQtSessionEnd::~TQtSessionEnd() {
@@ -83,13 +90,23 @@ TQtSessionEnd::~TQtSessionEnd() {
     WriteEnd = -1;
 }
 
+bool TQtSessionEnd::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == qGuiApp && Event->type() == QEvent::Quit && FCommitted && !FEnded) {
+        FEnded = true;
+        FExit();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
 void TQtSessionEnd::Ended() {
     // A second signal while the first end runs (the user presses Ctrl+C twice) changes nothing.
     if (FEnded) {
         return;
     }
     FEnded = true;
-    FEnd();
+    FQuery();
+    FExit();
 }
 
 } // namespace ui::qt

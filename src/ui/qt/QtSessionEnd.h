@@ -14,14 +14,21 @@ namespace ui::qt {
 
 class TQtSessionEnd : public QObject {
 public:
-    // Runs End in the event loop, once, when the session ends. Only one may exist at a time: it owns the
-    // process's handlers of the three signals, which are restored when it goes.
-    explicit TQtSessionEnd(std::function<void()> End);
+    // Query runs the close query, Exit ends the program. A signal runs both at once. The session manager
+    // first asks for the data (Query), then tells the program to die (Exit); it may also only ask, for a
+    // checkpoint or a logout that is then cancelled, and the program goes on. Only one may exist at a time:
+    // it owns the process's handlers of the three signals, which are restored when it goes.
+    TQtSessionEnd(std::function<void()> Query, std::function<void()> Exit);
     ~TQtSessionEnd() override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Ended();
-    std::function<void()> FEnd;
+    std::function<void()> FQuery;
+    std::function<void()> FExit;
+    bool FCommitted = false;
     bool FEnded = false;
     // The signal handlers write to this pipe, the one thing they may safely do; the event loop reads it.
     class TPipe;
