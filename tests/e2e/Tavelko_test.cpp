@@ -495,11 +495,16 @@ TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenu
     EXPECT_NE(ItemProperty(Item, "Title").find("'Tavelko'"), std::string::npos);
     EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Tavelko - 13'"), std::string::npos);
 
+    const std::string MainIcon = ItemProperty(Item, "IconPixmap");
+    EXPECT_GT(MainIcon.size(), 1000U) << "pictures in several sizes";
     CallItem(Item, "Activate");
     EXPECT_TRUE(SpeedBecomes(3)) << "preset 1";
+    const std::string Slot1Icon = ItemProperty(Item, "IconPixmap");
+    EXPECT_NE(Slot1Icon, MainIcon) << "the picture of slot 1";
     PauseBetweenClicks();
     CallItem(Item, "Activate");
     EXPECT_TRUE(SpeedBecomes(20)) << "preset 2, 35 applied as 20";
+    EXPECT_NE(ItemProperty(Item, "IconPixmap"), Slot1Icon) << "the picture of slot 2";
     EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Tavelko - 35'"), std::string::npos)
         << ItemProperty(Item, "ToolTip");
     PauseBetweenClicks();
