@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -27,7 +28,8 @@ public:
         FOwners.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         connect(&FOwners, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& Service) {
             FOwners.removeWatchedService(Service);
-            for (const QString& Item : FItems.filter(Service)) {
+            for (const QString& Item : FItems.filter(
+                     QRegularExpression(QStringLiteral("^%1/").arg(QRegularExpression::escape(Service))))) {
                 FItems.removeAll(Item);
                 emit StatusNotifierItemUnregistered(Item);
             }
