@@ -263,7 +263,7 @@ void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host) {
     }
 }
 
-void TDesktop::StartXfcePanel() {
+void TDesktop::StartXfcePanel(const std::string& Plugin) {
     // The panel's settings come from its settings daemon, which the bus starts on demand; it reads the
     // folders of the bus's activation environment, so they are set there first.
     const fs::path Channels = ConfigHome() / "xfce4" / "xfconf" / "xfce-perchannel-xml";
@@ -285,9 +285,11 @@ void TDesktop::StartXfcePanel() {
            "    </property>\n"
            "  </property>\n"
            "  <property name=\"plugins\" type=\"empty\">\n"
-           "    <property name=\"plugin-1\" type=\"string\" value=\"systray\"/>\n"
-           "  </property>\n"
-           "</channel>\n";
+           "    <property name=\"plugin-1\" type=\"string\" value=\"" +
+               Plugin +
+               "\"/>\n"
+               "  </property>\n"
+               "</channel>\n";
     std::vector<std::string> Env;
     for (const std::string& Entry : Environment()) {
         if (!Entry.starts_with("HOME=")) {
@@ -302,8 +304,17 @@ void TDesktop::StartXfcePanel() {
         throw std::runtime_error("dbus-update-activation-environment failed");
     }
     FHosts.emplace_back(std::vector<std::string>{"xfce4-panel", "--disable-wm-check"}, Env, true);
-    if (!PollFor(30s, [&] { return HostRegistered(*this); })) {
-        throw std::runtime_error("XFCE's panel did not start its tray");
+    // The Status Tray plugin is ready once its host has registered, the panel itself once its bus name is
+    // taken.
+    const bool Ready = PollFor(30s, [&] {
+        return Plugin == "systray"
+                   ? HostRegistered(*this)
+                   : Shell("gdbus call --session --dest org.freedesktop.DBus --object-path / --method "
+                           "org.freedesktop.DBus.NameHasOwner org.xfce.Panel 2>/dev/null")
+                             .find("true") != std::string::npos;
+    });
+    if (!Ready) {
+        throw std::runtime_error("XFCE's panel did not start");
     }
 }
 

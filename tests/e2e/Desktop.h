@@ -69,8 +69,9 @@ public:
     // alone.
     void StartStatusNotifierHost(const std::string& Path, bool Host = true);
     void StopStatusNotifierHost() { FStandIn.reset(); }
-    // XFCE's panel along the top edge, holding nothing but its Status Tray plugin.
-    void StartXfcePanel();
+    // XFCE's panel along the top edge, holding nothing but one plugin: its Status Tray ("systray") or its
+    // task bar ("tasklist").
+    void StartXfcePanel(const std::string& Plugin = "systray");
     // openbox, a window manager that lists clients (_NET_CLIENT_LIST) and marks them with WM_STATE.
     void StartWindowManager();
 

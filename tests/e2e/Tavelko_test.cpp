@@ -644,13 +644,20 @@ protected:
 };
 
 TEST_F(NoTrayTest, SlashTStartsMinimisedOnTheTaskBar) {
+    // A panel with a task bar and no tray, as XFCE's without its Status Tray plugin.
+    Desk.StartXfcePanel("tasklist");
     TChild App = Desk.Start(kProgram, {"/T"});
     const auto Window = Desk.WaitForClient(kTitle);
     ASSERT_TRUE(Window) << "the window manager lists the window";
     EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    std::this_thread::sleep_for(1s); // the task bar draws its new button
     std::printf("screenshot: %s\n", Shot("no-tray-start").c_str());
-    // Brought back from the task bar, the window works as ever.
-    Desk.Shell("xdotool windowactivate " + std::to_string(*Window));
+    // A click on its button in the task bar, the panel's only one, brings it back; it works as ever.
+    Desk.Click(100, 16);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    Desk.Click(100, 16);
     EXPECT_TRUE(StateBecomes(*Window, kNormal));
     Desk.RequestClose(*Window);
     EXPECT_EQ(App.Wait(10s), 0);
