@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -93,6 +94,35 @@ std::vector<std::string> ProcessEnvironment() {
     return Result;
 }
 
+// Starts a server that writes one line (its display number, its bus address) to the file descriptor
+// given on its command line once it accepts connections, and returns that line.
+std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> Argv,
+                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
+    for (std::string& Arg : Argv) {
+        if (const auto At = Arg.find(FdPlaceholder); At != std::string::npos) {
+            Arg.replace(At, FdPlaceholder.size(), std::to_string(Pipe[1]));
+        }
+    }
+    Server.emplace(Argv, Environment, true);
+    close(Pipe[1]);
+    std::string Line;
+    pollfd P{Pipe[0], POLLIN, 0};
+    char C = 0;
+    while (poll(&P, 1, 10000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
+        Line += C;
+    }
+    close(Pipe[0]);
+    if (Line.empty()) {
+        throw std::runtime_error(Argv.front() + " did not start");
+    }
+    return Line;
+}
+
 // X errors about windows that vanished while being looked at are expected here.
 int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
@@ -102,8 +132,8 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 // ---- TChild
 
-TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
-               bool Quiet) {
+TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment, bool Quiet,
+               const std::string& ErrorFile) {
     std::vector<char*> A, E;
     for (const std::string& S : Argv) {
         A.push_back(const_cast<char*>(S.c_str()));
@@ -115,7 +145,9 @@ TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::stri
     E.push_back(nullptr);
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
-    if (Quiet) {
+    if (!ErrorFile.empty()) {
+        posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else if (Quiet) {
         posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
     }
     pid_t Pid = -1;
@@ -144,6 +176,12 @@ std::optional<int> TChild::Wait(std::chrono::milliseconds Timeout) {
     });
 }
 
+void TChild::Signal(int Number) {
+    if (FPid >= 0 && !FExit) {
+        kill(FPid, Number);
+    }
+}
+
 void TChild::Terminate() {
     if (FPid < 0 || FExit) {
         return;
@@ -167,48 +205,152 @@ TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(He
     fs::create_directories(FRoot / "runtime");
     chmod((FRoot / "runtime").c_str(), 0700);
 
-    // Xvfb picks a free display and writes its number into the pipe once it accepts connections.
-    int Pipe[2];
-    if (pipe(Pipe) != 0) {
-        throw std::runtime_error("pipe");
-    }
-    fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
+    // Xvfb picks a free display and writes its number once it accepts connections.
     const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
-    FServer.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(Pipe[1]), "-screen", "0",
-                                             Screen, "-nolisten", "tcp", "-noreset"},
-                    ProcessEnvironment(), true);
-    close(Pipe[1]);
-    std::string Number;
-    pollfd P{Pipe[0], POLLIN, 0};
-    char C = 0;
-    while (poll(&P, 1, 10000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
-        Number += C;
-    }
-    close(Pipe[0]);
-    if (Number.empty()) {
-        throw std::runtime_error("Xvfb did not start");
-    }
-    FDisplayName = ":" + Number;
+    FDisplayName = ":" + StartServer(FServer,
+                                     {"Xvfb", "-displayfd", "FD", "-screen", "0", Screen, "-nolisten", "tcp",
+                                      "-noreset"},
+                                     "FD", ProcessEnvironment());
     FX = XOpenDisplay(FDisplayName.c_str());
     if (FX == nullptr) {
         throw std::runtime_error("cannot open " + FDisplayName);
     }
     XSetErrorHandler(IgnoreErrors);
-
+    // A session bus of the desktop's own, so that nothing on the machine's bus (a tray, a settings
+    // daemon) reaches the program, and the program reaches no more than what a test puts on it.
+    FBusAddress = StartServer(FBus,
+                              {"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                               "--address=unix:tmpdir=" + FRoot.string(), "--print-address=FD"},
+                              "FD", ProcessEnvironment());
     if (Tray) {
-        FTray.emplace(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                               "pixel", "--width", "120", "--height", "32", "--transparent",
-                                               "false"},
-                      Environment(), true);
-        const Atom Selection = XInternAtom(X(FX), "_NET_SYSTEM_TRAY_S0", False);
-        if (!PollFor(10s, [&] { return XGetSelectionOwner(X(FX), Selection) != None; })) {
-            throw std::runtime_error("the tray host did not start");
+        StartTrayer();
+    }
+}
+
+void TDesktop::StartTrayer() {
+    FHosts.emplace_back(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                                 "pixel", "--width", "120", "--height", "32", "--transparent",
+                                                 "false"},
+                        Environment(), true);
+    const Atom Selection = XInternAtom(X(FX), "_NET_SYSTEM_TRAY_S0", False);
+    if (!PollFor(10s, [&] { return XGetSelectionOwner(X(FX), Selection) != None; })) {
+        throw std::runtime_error("the tray host did not start");
+    }
+}
+
+namespace {
+
+bool HostRegistered(const TDesktop& Desk) {
+    return Desk.Shell("gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
+                      "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
+                      "org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null")
+               .find("true") != std::string::npos;
+}
+
+} // namespace
+
+void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host) {
+    FStandIn.emplace(Host ? std::vector<std::string>{Path} : std::vector<std::string>{Path, "--no-host"},
+                     Environment());
+    const bool Started = PollFor(10s, [&] {
+        return Host ? HostRegistered(*this)
+                    : Shell("gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path "
+                            "/StatusNotifierWatcher 2>/dev/null")
+                              .find("RegisterStatusNotifierItem") != std::string::npos;
+    });
+    if (!Started) {
+        throw std::runtime_error("the stand-in watcher did not start");
+    }
+}
+
+void TDesktop::StartXfcePanel(const std::string& Plugin) {
+    // The panel's settings come from its settings daemon, which the bus starts on demand; it reads the
+    // folders of the bus's activation environment, so they are set there first.
+    const fs::path Channels = ConfigHome() / "xfce4" / "xfconf" / "xfce-perchannel-xml";
+    fs::create_directories(Channels);
+    fs::create_directories(FRoot / "home");
+    std::ofstream(Channels / "xfce4-panel.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+           "  <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+           "  <property name=\"panels\" type=\"array\">\n"
+           "    <value type=\"int\" value=\"1\"/>\n"
+           "    <property name=\"panel-1\" type=\"empty\">\n"
+           "      <property name=\"position\" type=\"string\" value=\"p=6;x=0;y=0\"/>\n"
+           "      <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+           "      <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+           "      <property name=\"icon-size\" type=\"uint\" value=\"24\"/>\n"
+           "      <property name=\"size\" type=\"uint\" value=\"32\"/>\n"
+           "      <property name=\"plugin-ids\" type=\"array\"><value type=\"int\" value=\"1\"/></property>\n"
+           "    </property>\n"
+           "  </property>\n"
+           "  <property name=\"plugins\" type=\"empty\">\n"
+           "    <property name=\"plugin-1\" type=\"string\" value=\"" +
+               Plugin +
+               "\"/>\n"
+               "  </property>\n"
+               "</channel>\n";
+    std::vector<std::string> Env;
+    for (const std::string& Entry : Environment()) {
+        if (!Entry.starts_with("HOME=")) {
+            Env.push_back(Entry);
         }
+    }
+    Env.push_back("HOME=" + (FRoot / "home").string());
+    TChild Update(
+        {"dbus-update-activation-environment", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DISPLAY"}, Env,
+        true);
+    if (Update.Wait(10s) != 0) {
+        throw std::runtime_error("dbus-update-activation-environment failed");
+    }
+    FHosts.emplace_back(std::vector<std::string>{"xfce4-panel", "--disable-wm-check"}, Env, true);
+    // The Status Tray plugin is ready once its host has registered, the panel itself once its bus name is
+    // taken.
+    const bool Ready = PollFor(30s, [&] {
+        return Plugin == "systray"
+                   ? HostRegistered(*this)
+                   : Shell("gdbus call --session --dest org.freedesktop.DBus --object-path / --method "
+                           "org.freedesktop.DBus.NameHasOwner org.xfce.Panel 2>/dev/null")
+                             .find("true") != std::string::npos;
+    });
+    if (!Ready) {
+        throw std::runtime_error("XFCE's panel did not start");
+    }
+}
+
+void TDesktop::StartWindowManager() {
+    // Without the animation of iconifying, a window restored from the task bar is at once where it stays.
+    const fs::path Config = FRoot / "openbox-rc.xml";
+    std::ofstream(Config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<theme><animateIconify>no</animateIconify></theme></openbox_config>\n";
+    FHosts.emplace_back(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", Config.string()},
+                        Environment(), true);
+    Display* D = X(FX);
+    const Atom Check = XInternAtom(D, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool Started = PollFor(10s, [&] {
+        Atom Type = None;
+        int Format = 0;
+        unsigned long Count = 0, After = 0;
+        unsigned char* Data = nullptr;
+        const bool Found = XGetWindowProperty(D, DefaultRootWindow(D), Check, 0, 1, False, XA_WINDOW, &Type,
+                                              &Format, &Count, &After, &Data) == Success &&
+                           Count == 1;
+        if (Data != nullptr) {
+            XFree(Data);
+        }
+        return Found;
+    });
+    if (!Started) {
+        throw std::runtime_error("the window manager did not start");
     }
 }
 
 TDesktop::~TDesktop() {
-    FTray.reset();
+    FStandIn.reset();
+    while (!FHosts.empty()) {
+        FHosts.pop_back();
+    }
+    FBus.reset();
     if (FX != nullptr) {
         XCloseDisplay(X(FX));
     }
@@ -222,38 +364,45 @@ fs::path TDesktop::ConfigFile() const {
 }
 
 std::vector<std::string> TDesktop::Environment() const {
-    static const char* const Dropped[] = {"DISPLAY=",
-                                          "XDG_CONFIG_HOME=",
-                                          "XDG_RUNTIME_DIR=",
-                                          "XDG_CURRENT_DESKTOP=",
-                                          "DBUS_SESSION_BUS_ADDRESS=",
-                                          "WAYLAND_DISPLAY=",
-                                          "QT_QPA_PLATFORM="};
+    // The desktop's own display, bus and folders replace the machine's; the machine's desktop session, its
+    // Wayland display and its session manager are not reached at all.
+    const std::vector<std::pair<std::string, std::string>> Own{
+        {"DISPLAY", FDisplayName},
+        {"DBUS_SESSION_BUS_ADDRESS", FBusAddress},
+        {"XDG_CONFIG_HOME", (FRoot / "config").string()},
+        {"XDG_RUNTIME_DIR", (FRoot / "runtime").string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    static const char* const Outside[] = {"XDG_CURRENT_DESKTOP=", "WAYLAND_DISPLAY=", "SESSION_MANAGER="};
     std::vector<std::string> Result;
     for (const std::string& Entry : ProcessEnvironment()) {
-        bool Drop = false;
-        for (const char* Prefix : Dropped) {
-            Drop = Drop || Entry.starts_with(Prefix);
+        bool Keep = true;
+        for (const auto& [Name, Value] : Own) {
+            Keep = Keep && !Entry.starts_with(Name + "=");
         }
-        if (!Drop) {
+        for (const char* Prefix : Outside) {
+            Keep = Keep && !Entry.starts_with(Prefix);
+        }
+        if (Keep) {
             Result.push_back(Entry);
         }
     }
-    Result.push_back("DISPLAY=" + FDisplayName);
-    Result.push_back("XDG_CONFIG_HOME=" + (FRoot / "config").string());
-    Result.push_back("XDG_RUNTIME_DIR=" + (FRoot / "runtime").string());
-    Result.push_back("QT_QPA_PLATFORM=xcb");
+    for (const auto& [Name, Value] : Own) {
+        Result.push_back(Name + "=" + Value);
+    }
     return Result;
 }
 
-TChild TDesktop::Start(const std::string& Program, const std::vector<std::string>& Args) const {
+TChild TDesktop::Start(const std::string& Program, const std::vector<std::string>& Args,
+                       const std::string& ErrorFile) const {
     std::vector<std::string> Argv{Program};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    return TChild(Argv, Environment());
+    return TChild(Argv, Environment(), false, ErrorFile);
 }
 
 std::string TDesktop::Shell(const std::string& Command) const {
-    const std::string Line = "export DISPLAY=" + FDisplayName + "; " + Command;
+    const std::string Line =
+        "export DISPLAY=" + FDisplayName + " DBUS_SESSION_BUS_ADDRESS='" + FBusAddress + "'; " + Command;
     std::string Output;
     if (FILE* Pipe = popen(Line.c_str(), "r")) {
         char Buffer[4096];
@@ -298,6 +447,70 @@ bool TDesktop::IsMapped(TWindowId Id) {
     return Viewable(X(FX), Id);
 }
 
+std::vector<std::string> TDesktop::StatusNotifierItems() {
+    const std::string Reply =
+        Shell("gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
+              "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
+              "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null");
+    std::vector<std::string> Items;
+    for (auto Open = Reply.find('\''); Open != std::string::npos; Open = Reply.find('\'', Open + 1)) {
+        const auto Close = Reply.find('\'', Open + 1);
+        if (Close == std::string::npos) {
+            break;
+        }
+        Items.push_back(Reply.substr(Open + 1, Close - Open - 1));
+        Open = Close;
+    }
+    return Items;
+}
+
+std::optional<TWindowId> TDesktop::WaitForClient(const std::string& Title,
+                                                 std::chrono::milliseconds Timeout) {
+    Display* D = X(FX);
+    const Atom ClientList = XInternAtom(D, "_NET_CLIENT_LIST", False);
+    return PollFor(Timeout, [&]() -> std::optional<TWindowId> {
+        XSync(D, False);
+        Atom Type = None;
+        int Format = 0;
+        unsigned long Count = 0, After = 0;
+        unsigned char* Data = nullptr;
+        std::optional<TWindowId> Found;
+        if (XGetWindowProperty(D, DefaultRootWindow(D), ClientList, 0, 1024, False, XA_WINDOW, &Type, &Format,
+                               &Count, &After, &Data) == Success &&
+            Data != nullptr) {
+            const auto* Windows = reinterpret_cast<const unsigned long*>(Data);
+            for (unsigned long I = 0; I < Count && !Found; ++I) {
+                if (WindowTitle(D, Windows[I]) == Title) {
+                    Found = Windows[I];
+                }
+            }
+        }
+        if (Data != nullptr) {
+            XFree(Data);
+        }
+        return Found;
+    });
+}
+
+int TDesktop::WmState(TWindowId Id) {
+    Display* D = X(FX);
+    const Atom State = XInternAtom(D, "WM_STATE", False);
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Data = nullptr;
+    int Result = 0;
+    if (XGetWindowProperty(D, Id, State, 0, 2, False, State, &Type, &Format, &Count, &After, &Data) ==
+            Success &&
+        Data != nullptr && Count >= 1) {
+        Result = static_cast<int>(*reinterpret_cast<const unsigned long*>(Data));
+    }
+    if (Data != nullptr) {
+        XFree(Data);
+    }
+    return Result;
+}
+
 std::optional<TWindowId> TDesktop::WaitForTrayIcon(const std::string& Class,
                                                    std::chrono::milliseconds Timeout) {
     Display* D = X(FX);
@@ -315,7 +528,8 @@ std::optional<TWindowId> TDesktop::WaitForTrayIcon(const std::string& Class,
             Pending.pop_back();
             XClassHint Hint{};
             if (XGetClassHint(D, W, &Hint)) {
-                const bool Match = Hint.res_class != nullptr && Class == Hint.res_class;
+                // A window manager marks the program's own windows with WM_STATE, never the icon in a tray.
+                const bool Match = Hint.res_class != nullptr && Class == Hint.res_class && WmState(W) == 0;
                 XFree(Hint.res_name);
                 XFree(Hint.res_class);
                 if (Match && Viewable(D, W)) {

@@ -1,6 +1,7 @@
 #pragma once
-// A private virtual desktop for driving the real program: an Xvfb server, a tray host, private XDG
-// folders, child processes, window lookup and synthetic input.
+// A private virtual desktop for driving the real program: an Xvfb server, a private session bus, tray hosts
+// (an XEmbed tray, XFCE's panel, a stand-in StatusNotifierWatcher), a window manager, private XDG folders,
+// child processes, window lookup and synthetic input.
 
 #include <chrono>
 #include <filesystem>
@@ -17,9 +18,10 @@ using TWindowId = unsigned long;
 // A started process; terminated and reaped when dropped while still running.
 class TChild {
 public:
-    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away.
+    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away, ErrorFile
+    // (when given) keeps it.
     TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
-           bool Quiet = false);
+           bool Quiet = false, const std::string& ErrorFile = {});
     ~TChild();
     TChild(TChild&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
     TChild& operator=(TChild&&) = delete;
@@ -30,6 +32,7 @@ public:
     std::optional<int> Wait(std::chrono::milliseconds Timeout);
     bool Running() { return !Wait(0ms).has_value(); }
     void Terminate();
+    void Signal(int Number);
 
 private:
     int FPid = -1;
@@ -42,7 +45,8 @@ struct TRect {
 
 class TDesktop {
 public:
-    // Starts Xvfb on a free display of Width x Height and, with Tray, a tray host along the top edge.
+    // Starts Xvfb on a free display of Width x Height and a session bus of its own with nothing on it and,
+    // with Tray, an XEmbed tray host along the top edge.
     explicit TDesktop(bool Tray = true, int Width = 1280, int Height = 1024);
     ~TDesktop();
     TDesktop(const TDesktop&) = delete;
@@ -54,19 +58,40 @@ public:
     // The private XDG_CONFIG_HOME and the program's Config.xml below it.
     std::filesystem::path ConfigHome() const { return FRoot / "config"; }
     std::filesystem::path ConfigFile() const;
-    // The environment for programs on this desktop: the process's own, with DISPLAY and the private XDG
-    // folders, and with no desktop session or session bus to reach.
+    // The environment for programs on this desktop: the process's own, with DISPLAY, the private session
+    // bus and the private XDG folders, and with no desktop session to reach.
     std::vector<std::string> Environment() const;
 
-    TChild Start(const std::string& Program, const std::vector<std::string>& Args = {}) const;
-    // Runs a shell command on this desktop and returns its standard output.
+    // Tray hosts and a window manager, started while the desktop runs and stopped with it.
+    // trayer, an XEmbed tray along the top edge.
+    void StartTrayer();
+    // Our stand-in StatusNotifierWatcher, the program at Path, with a registered host or, without Host,
+    // alone.
+    void StartStatusNotifierHost(const std::string& Path, bool Host = true);
+    void StopStatusNotifierHost() { FStandIn.reset(); }
+    // XFCE's panel along the top edge, holding nothing but one plugin: its Status Tray ("systray") or its
+    // task bar ("tasklist").
+    void StartXfcePanel(const std::string& Plugin = "systray");
+    // openbox, a window manager that lists clients (_NET_CLIENT_LIST) and marks them with WM_STATE.
+    void StartWindowManager();
+
+    // ErrorFile, when given, receives the program's error output.
+    TChild Start(const std::string& Program, const std::vector<std::string>& Args = {},
+                 const std::string& ErrorFile = {}) const;
+    // Runs a shell command on this desktop and its session bus and returns its standard output.
     std::string Shell(const std::string& Command) const;
+    // The items registered with the watcher on the bus, as "bus name/object path".
+    std::vector<std::string> StatusNotifierItems();
 
     // The first mapped top-level window whose title is Title, waiting up to Timeout.
     std::optional<TWindowId> WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout = 10s);
     // Whether no top-level window titled Title is mapped, waiting up to Timeout for that.
     bool WaitForNoWindow(const std::string& Title, std::chrono::milliseconds Timeout = 5s);
     bool IsMapped(TWindowId Id);
+    // The client window titled Title that the window manager lists, waiting up to Timeout.
+    std::optional<TWindowId> WaitForClient(const std::string& Title, std::chrono::milliseconds Timeout = 10s);
+    // The window's WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 withdrawn or none.
+    int WmState(TWindowId Id);
     // The mapped icon that the tray host embeds for a program of class Class.
     std::optional<TWindowId> WaitForTrayIcon(const std::string& Class,
                                              std::chrono::milliseconds Timeout = 10s);
@@ -89,8 +114,11 @@ private:
     std::string FDisplayName;
     int FWidth;
     int FHeight;
+    std::string FBusAddress;
     std::optional<TChild> FServer;
-    std::optional<TChild> FTray;
+    std::optional<TChild> FBus;
+    std::vector<TChild> FHosts;
+    std::optional<TChild> FStandIn;
 };
 
 // Where screenshots of a test run go: build/e2e-screenshots next to the test program.

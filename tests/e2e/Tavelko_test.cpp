@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kProgram = TAVELKO_PROGRAM;
+const std::string kStatusNotifierHost = STATUS_NOTIFIER_HOST;
 const std::string kTitle = "Tavelko";
 // The error box bears the application's title, taken from the executable's name.
 const std::string kErrorBoxTitle = "tavelko";
@@ -33,6 +35,8 @@ void WriteFile(const fs::path& Path, const std::string& Text) {
 
 class TavelkoTest : public ::testing::Test {
 protected:
+    explicit TavelkoTest(bool Tray = true) : Desk(Tray) {}
+
     // The centre of radio item Speed in the window at R (the group's columns are filled top to bottom).
     static std::pair<int, int> RadioAt(const TRect& R, int Speed) {
         const int Column = (Speed - 1) / 4;
@@ -63,6 +67,13 @@ protected:
         }
         Desk.Key(Window, Keys + "space");
     }
+    // A click on "最小化", the second tool button, wherever the keyboard focus is.
+    void Minimise(TWindowId Window) {
+        // The focus goes only to a window on screen: once it is there, so is the button.
+        Desk.Shell("xdotool windowfocus --sync " + std::to_string(Window));
+        const TRect R = Desk.Geometry(Window);
+        Desk.Click(R.X + 80, R.Y + 15);
+    }
     // Whether the radio item of Speed shows as selected: its centre dot is dark.
     bool LooksSelected(TWindowId Window, int Speed) {
         const auto [X, Y] = RadioAt(Desk.Geometry(Window), Speed);
@@ -81,6 +92,28 @@ protected:
         return Desk.Shell("import -window root -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" +
                           std::to_string(R.X + X) + "+" + std::to_string(R.Y + Y) +
                           " -depth 8 txt:- | md5sum");
+    }
+
+    // Waits for the pointer speed to become the one of Speed, as the X server reports it.
+    ::testing::AssertionResult SpeedBecomes(int Speed, std::chrono::milliseconds Timeout = 5s) {
+        const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+        std::string Now;
+        while ((Now = Desk.PointerAcceleration()) != kAcceleration[Speed - 1]) {
+            if (std::chrono::steady_clock::now() >= Deadline) {
+                return ::testing::AssertionFailure()
+                       << "the acceleration is " << Now << ", not " << kAcceleration[Speed - 1];
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Two clicks a person makes one after the other, not a double click: longer apart than the interval.
+    static void PauseBetweenClicks() { std::this_thread::sleep_for(700ms); }
+    void WritePresets(int Set1, int Set2) {
+        WriteFile(Desk.ConfigFile(),
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set><Set1 Type=\"9\">" +
+                      std::to_string(Set1) + "</Set1><Set2 Type=\"9\">" + std::to_string(Set2) +
+                      "</Set2></Set></root>");
     }
 
     TDesktop Desk;
@@ -333,6 +366,401 @@ TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarries
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
               "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
               "\t</Set>\n</root>\n");
+}
+
+// ---- the session's end
+
+TEST_F(TavelkoTest, TheSessionsSignalsRunTheCloseQueryAndEndWithCodeZero) {
+    for (const int Signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(Signal));
+        std::error_code Ignored;
+        fs::remove(Desk.ConfigFile(), Ignored);
+        std::optional<TChild> App;
+        const TWindowId Window = StartWindow(App);
+        ASSERT_NE(Window, 0U);
+        SelectSpeed(Window, 5);
+        PressToolButton(Window, 2); // 設定１
+        App->Signal(Signal);
+        EXPECT_EQ(App->Wait(10s), 0);
+        EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"), std::string::npos);
+    }
+}
+
+TEST_F(TavelkoTest, AFailingCloseQueryAtTheSessionEndSaysWhyOnStandardErrorWithoutABox) {
+    WriteFile(Desk.ConfigFile(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+    const fs::path Errors = Desk.ConfigHome() / "stderr.txt";
+    TChild App = Desk.Start(kProgram, {}, Errors.string());
+    const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+    ASSERT_TRUE(Box) << "the start shows its error as before";
+    Desk.Key(*Box, "Return");
+    ASSERT_TRUE(Desk.WaitForWindow(kTitle));
+    const std::string AtStart = ReadFile(Errors);
+
+    App.Signal(SIGTERM);
+    EXPECT_EQ(App.Wait(10s), 0);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+    const std::string Said = ReadFile(Errors).substr(AtStart.size());
+    EXPECT_TRUE(Said.starts_with("tavelko: ")) << Said;
+    EXPECT_GT(Said.size(), 12U) << "the message follows the name";
+    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+
+    // The session may end while the box of the start is still open: the program ends all the same.
+    TChild Again = Desk.Start(kProgram, {}, Errors.string());
+    ASSERT_TRUE(Desk.WaitForWindow(kErrorBoxTitle));
+    Again.Signal(SIGTERM);
+    EXPECT_EQ(Again.Wait(10s), 0);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+}
+
+// The X session manager (XSMP), as X11 desktops end a session: xsm from Debian starts the program from its
+// startup file. A checkpoint asks for the data and the program goes on; a shutdown asks, then ends it.
+class SessionManagerTest : public TavelkoTest {
+protected:
+    // Fills in the session name in xsm's dialog titled Title and presses its first button.
+    ::testing::AssertionResult Confirm(const std::string& Title, const std::string& Shot) {
+        const auto Dialog = Desk.WaitForWindow(Title);
+        if (!Dialog) {
+            return ::testing::AssertionFailure() << "no dialog " << Title;
+        }
+        const TRect D = Desk.Geometry(*Dialog);
+        Desk.Shell("xdotool windowfocus --sync " + std::to_string(*Dialog) + " mousemove " +
+                   std::to_string(D.X + 173) + " " + std::to_string(D.Y + 17) + " type " + Title);
+        std::printf("screenshot: %s\n", this->Shot(Shot).c_str());
+        Desk.Click(D.X + 48, D.Y + 136);
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox) {
+    struct TCase {
+        const char* Name;
+        bool Malformed;
+    };
+    for (const TCase& C : {TCase{"presets changed", false}, TCase{"a malformed Config.xml", true}}) {
+        SCOPED_TRACE(C.Name);
+        const std::string Suffix = C.Malformed ? "-malformed" : "";
+        const fs::path Home = Desk.ConfigHome() / ("home" + Suffix);
+        const fs::path ExitFile = Home / "exit", Errors = Home / "stderr.txt";
+        WriteFile(Home / "start.sh", "#!/bin/sh\n'" + kProgram + "' 2>'" + Errors.string() + "'\necho $? >'" +
+                                         ExitFile.string() + "'\n");
+        fs::permissions(Home / "start.sh", fs::perms::owner_all);
+        WriteFile(Home / ".xsmstartup", (Home / "start.sh").string() + "\n");
+        const std::string Malformed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>";
+        if (C.Malformed) {
+            WriteFile(Desk.ConfigFile(), Malformed);
+        } else {
+            std::error_code Ignored;
+            fs::remove(Desk.ConfigFile(), Ignored);
+        }
+        TChild SessionManager({"env", "HOME=" + Home.string(), "xsm"}, Desk.Environment(), true);
+        if (C.Malformed) {
+            const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+            ASSERT_TRUE(Box);
+            Desk.Key(*Box, "Return");
+        }
+        const auto Window = Desk.WaitForWindow(kTitle);
+        ASSERT_TRUE(Window) << "xsm starts the program";
+        const auto Xsm = Desk.WaitForWindow("xsm: Default");
+        ASSERT_TRUE(Xsm);
+        const TRect M = Desk.Geometry(*Xsm);
+        SelectSpeed(*Window, 5);
+        PressToolButton(*Window, 2); // 設定１
+
+        // "Checkpoint", the first button of xsm's window.
+        const std::string Before = ReadFile(Errors);
+        Desk.Click(M.X + 45, M.Y + 49);
+        ASSERT_TRUE(Confirm("Checkpoint", "xsm-checkpoint" + Suffix));
+        const auto Saved = [&] {
+            return C.Malformed
+                       ? ReadFile(Errors).size() > Before.size()
+                       : ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>") != std::string::npos;
+        };
+        const auto Deadline = std::chrono::steady_clock::now() + 20s;
+        while (!Saved() && std::chrono::steady_clock::now() < Deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(Saved()) << "the checkpoint runs the close query";
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
+        EXPECT_TRUE(Desk.IsMapped(*Window)) << "and the program goes on";
+        EXPECT_FALSE(fs::exists(ExitFile));
+
+        SelectSpeed(*Window, 17);
+        PressToolButton(*Window, 3); // 設定２
+        // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
+        Desk.Shell("xdotool mousemove " + std::to_string(M.X + 143) + " " + std::to_string(M.Y + 49) +
+                   " mousedown 1 sleep 0.5 mousemove " + std::to_string(M.X + 160) + " " +
+                   std::to_string(M.Y + 77) + " sleep 0.2 mouseup 1");
+        ASSERT_TRUE(Confirm("Shutdown", "xsm-shutdown" + Suffix));
+        while (!fs::exists(ExitFile) && std::chrono::steady_clock::now() < Deadline + 20s) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(ReadFile(ExitFile), "0\n") << "the program ends with code 0";
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms)) << "no box holds the logout up";
+        if (C.Malformed) {
+            EXPECT_NE(ReadFile(Errors).find("tavelko: "), std::string::npos)
+                << "the reason is on standard error";
+            EXPECT_EQ(ReadFile(Desk.ConfigFile()), Malformed);
+        } else {
+            EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"), std::string::npos);
+        }
+        EXPECT_EQ(SessionManager.Wait(10s), 0) << "xsm ends with the session";
+    }
+}
+
+// ---- a tray on the session bus
+
+class StatusNotifierTest : public TavelkoTest {
+protected:
+    StatusNotifierTest() : TavelkoTest(false) { Desk.StartStatusNotifierHost(kStatusNotifierHost); }
+
+    // The bus name of the program's item, once it has registered.
+    std::string WaitForItem() {
+        const auto Deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < Deadline) {
+            const auto Items = Desk.StatusNotifierItems();
+            if (!Items.empty()) {
+                return Items.front().substr(0, Items.front().find('/'));
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return {};
+    }
+    std::string CallItem(const std::string& Item, const std::string& Method,
+                         const std::string& Args = "0 0") {
+        return Desk.Shell("gdbus call --session --dest " + Item +
+                          " --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem." + Method +
+                          " " + Args + " 2>&1");
+    }
+    std::string ItemProperty(const std::string& Item, const std::string& Name) {
+        return Desk.Shell("gdbus call --session --dest " + Item +
+                          " --object-path /StatusNotifierItem --method org.freedesktop.DBus.Properties.Get "
+                          "org.kde.StatusNotifierItem " +
+                          Name + " 2>&1");
+    }
+};
+
+TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenuShowsTheWindow) {
+    WritePresets(3, 35);
+    Desk.Shell("xset m 7/4 1");
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const std::string Item = WaitForItem();
+    ASSERT_FALSE(Item.empty()) << "the item registers with the watcher";
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 300ms));
+    EXPECT_NE(ItemProperty(Item, "Title").find("'Tavelko'"), std::string::npos);
+    EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Tavelko - 13'"), std::string::npos);
+
+    const std::string MainIcon = ItemProperty(Item, "IconPixmap");
+    EXPECT_GT(MainIcon.size(), 1000U) << "pictures in several sizes";
+    CallItem(Item, "Activate");
+    EXPECT_TRUE(SpeedBecomes(3)) << "preset 1";
+    const std::string Slot1Icon = ItemProperty(Item, "IconPixmap");
+    EXPECT_NE(Slot1Icon, MainIcon) << "the picture of slot 1";
+    PauseBetweenClicks();
+    CallItem(Item, "Activate");
+    EXPECT_TRUE(SpeedBecomes(20)) << "preset 2, 35 applied as 20";
+    EXPECT_NE(ItemProperty(Item, "IconPixmap"), Slot1Icon) << "the picture of slot 2";
+    EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Tavelko - 35'"), std::string::npos)
+        << ItemProperty(Item, "ToolTip");
+    PauseBetweenClicks();
+    CallItem(Item, "SecondaryActivate");
+    EXPECT_TRUE(SpeedBecomes(13)) << "a middle click cycles back to the speed read at start";
+    PauseBetweenClicks();
+    // A double click arrives as two activations at once; they move one slot.
+    Desk.Shell("for i in 1 2; do gdbus call --session --dest " + Item +
+               " --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.Activate 0 0; done");
+    EXPECT_TRUE(SpeedBecomes(3));
+    PauseBetweenClicks();
+    EXPECT_TRUE(SpeedBecomes(3, 0ms)) << "and no more";
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+
+    CallItem(Item, "ContextMenu");
+    const auto Window = Desk.WaitForWindow(kTitle);
+    ASSERT_TRUE(Window) << "the context request shows the window";
+    EXPECT_TRUE(App.Running());
+
+    // Hosts that open the item's menu on a right click find one item, "表示", which shows the window too.
+    const std::string Menu = " --object-path /MenuBar --method com.canonical.dbusmenu.";
+    const std::string Layout =
+        Desk.Shell("gdbus call --session --dest " + Item + Menu + "GetLayout 0 1 '[]' 2>&1");
+    EXPECT_NE(Layout.find("'label': <'表示'>"), std::string::npos) << Layout;
+    Minimise(*Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    Desk.Shell("gdbus call --session --dest " + Item + Menu + "Event 1 clicked '<0>' 0");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "a click on 表示";
+    Minimise(*Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    Desk.Shell("gdbus call --session --dest " + Item + Menu + "AboutToShow 0");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the menu opening, as XFCE's right click does";
+}
+
+TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
+    Desk.StartTrayer();
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    Minimise(Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    EXPECT_FALSE(WaitForItem().empty());
+    EXPECT_FALSE(Desk.WaitForTrayIcon("tavelko", 1500ms)) << "no second icon in the XEmbed tray";
+
+    Desk.StopStatusNotifierHost();
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "the icon moves into the XEmbed tray";
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+
+    // A watcher that comes back takes the icon over again.
+    Minimise(Window);
+    Desk.StartStatusNotifierHost(kStatusNotifierHost);
+    EXPECT_FALSE(WaitForItem().empty());
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (Desk.WaitForTrayIcon("tavelko", 0ms) && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(Desk.WaitForTrayIcon("tavelko", 0ms)) << "the XEmbed icon leaves";
+}
+
+TEST_F(TavelkoTest, AWatcherWithoutAHostLeavesTheIconInTheXEmbedTray) {
+    Desk.StartStatusNotifierHost(kStatusNotifierHost, false);
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "nobody would show the item on the bus";
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+    EXPECT_TRUE(Desk.StatusNotifierItems().empty());
+}
+
+// ---- XFCE's panel
+
+class XfcePanelTest : public TavelkoTest {
+protected:
+    XfcePanelTest() : TavelkoTest(false) { Desk.StartXfcePanel(); }
+};
+
+TEST_F(XfcePanelTest, ClicksCycleOneSlotEachAndTheRightClickShowsTheWindow) {
+    WritePresets(3, 35);
+    Desk.Shell("xset m 7/4 1");
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (Desk.StatusNotifierItems().empty() && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(Desk.StatusNotifierItems().empty()) << "the item registers with the panel";
+    std::this_thread::sleep_for(1s); // the panel draws the new item
+    Desk.Shell("xdotool mousemove 1200 900");
+    std::printf("screenshot: %s\n", Shot("xfce-panel").c_str());
+    // The panel runs along the top edge with the Status Tray plugin alone; its first item is here.
+    const int X = 13, Y = 16;
+
+    Desk.Click(X, Y);
+    EXPECT_TRUE(SpeedBecomes(3)) << "a click applies preset 1";
+    PauseBetweenClicks();
+    Desk.Click(X, Y);
+    EXPECT_TRUE(SpeedBecomes(20)) << "the next click applies preset 2";
+    PauseBetweenClicks();
+    Desk.Click(X, Y, 1, 2);
+    EXPECT_TRUE(SpeedBecomes(13)) << "a double click moves one slot";
+    PauseBetweenClicks();
+    EXPECT_TRUE(SpeedBecomes(13, 0ms));
+    Desk.Shell("xdotool mousemove 1200 900");
+    std::printf("screenshot: %s\n", Shot("xfce-panel-cycled").c_str());
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+
+    Desk.Click(X, Y, 3);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the right click shows the window";
+    std::printf("screenshot: %s\n", Shot("xfce-panel-menu").c_str());
+    Desk.Shell("xdotool key Escape");
+    EXPECT_TRUE(App.Running());
+}
+
+// ---- no tray at all
+
+class NoTrayTest : public TavelkoTest {
+protected:
+    NoTrayTest() : TavelkoTest(false) { Desk.StartWindowManager(); }
+
+    ::testing::AssertionResult StateBecomes(TWindowId Window, int State) {
+        const auto Deadline = std::chrono::steady_clock::now() + 10s;
+        while (Desk.WmState(Window) != State) {
+            if (std::chrono::steady_clock::now() >= Deadline) {
+                return ::testing::AssertionFailure()
+                       << "WM_STATE " << Desk.WmState(Window) << ", not " << State;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    static constexpr int kNormal = 1;
+    static constexpr int kIconic = 3;
+};
+
+TEST_F(NoTrayTest, SlashTStartsMinimisedOnTheTaskBar) {
+    // A panel with a task bar and no tray, as XFCE's without its Status Tray plugin.
+    Desk.StartXfcePanel("tasklist");
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Window = Desk.WaitForClient(kTitle);
+    ASSERT_TRUE(Window) << "the window manager lists the window";
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    std::this_thread::sleep_for(1s); // the task bar draws its new button
+    std::printf("screenshot: %s\n", Shot("no-tray-start").c_str());
+    // A click on its button in the task bar, the panel's only one, brings it back; it works as ever.
+    Desk.Click(100, 16);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    Desk.Click(100, 16);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+    Desk.RequestClose(*Window);
+    EXPECT_EQ(App.Wait(10s), 0);
+}
+
+TEST_F(NoTrayTest, MinimiseMinimisesUntilATrayHostComes) {
+    TChild App = Desk.Start(kProgram);
+    const auto Window = Desk.WaitForClient(kTitle);
+    ASSERT_TRUE(Window);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic)) << "minimised, since there is no tray";
+    Desk.Shell("xdotool windowactivate " + std::to_string(*Window));
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+
+    // An XEmbed tray starts: "最小化" hides to it again, and its icon brings the window back.
+    Desk.StartTrayer();
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "the icon moves into the new tray";
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, 0)) << "hidden";
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+}
+
+TEST_F(NoTrayTest, AfterAWatcherWithAHostStartsMinimiseHidesToItsItem) {
+    TChild App = Desk.Start(kProgram);
+    const auto Window = Desk.WaitForClient(kTitle);
+    ASSERT_TRUE(Window);
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+
+    Desk.StartStatusNotifierHost(kStatusNotifierHost);
+    EXPECT_TRUE(StateBecomes(*Window, 0)) << "the minimised window goes to the tray that has come";
+    std::string Item;
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (Item.empty() && std::chrono::steady_clock::now() < Deadline) {
+        const auto Items = Desk.StatusNotifierItems();
+        Item = Items.empty() ? std::string() : Items.front().substr(0, Items.front().find('/'));
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(Item.empty());
+    Desk.Shell("gdbus call --session --dest " + Item +
+               " --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.ContextMenu 0 0");
+    EXPECT_TRUE(StateBecomes(*Window, kNormal));
+    Minimise(*Window);
+    EXPECT_TRUE(StateBecomes(*Window, 0)) << "hidden to the tray";
 }
 
 } // namespace

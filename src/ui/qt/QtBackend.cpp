@@ -1,11 +1,16 @@
 #include "ui/qt/QtBackend.h"
 
+#include "rtl/Exceptions.h"
+#include "ui/Application.h"
 #include "ui/qt/QtPeers.h"
+#include "ui/qt/QtSessionEnd.h"
 #include "ui/qt/QtText.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace ui {
 
@@ -19,9 +24,33 @@ TQtBackend::TQtBackend(int& argc, char** argv) : FApp(std::make_unique<QApplicat
     // The program lives on in the notification area while no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ImageResource(u"MAINICON"));
+    FSessionEnd =
+        std::make_unique<TQtSessionEnd>([this] { QueryAtSessionEnd(); }, [this] { ExitAtSessionEnd(); });
 }
 
 TQtBackend::~TQtBackend() = default;
+
+void TQtBackend::QueryAtSessionEnd() {
+    TForm* Main = FApplication != nullptr ? FApplication->MainForm() : nullptr;
+    if (Main == nullptr) {
+        return;
+    }
+    try {
+        Main->CloseQuery();
+    } catch (const std::exception& Error) {
+        const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
+        const std::string Message = Own != nullptr ? rtl::StringToUtf8(Own->Message()) : Error.what();
+        std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(FApplication->Title()).c_str(), Message.c_str());
+    }
+}
+
+void TQtBackend::ExitAtSessionEnd() {
+    if (FApplication != nullptr) {
+        FApplication->Terminate();
+    } else {
+        QApplication::exit(0);
+    }
+}
 
 void TQtBackend::ShowError(const rtl::String& Title, const rtl::String& Message) {
     QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
@@ -33,6 +62,7 @@ rtl::String TQtBackend::MenuFontName() {
 }
 
 void TQtBackend::CreatePeers(TForm& Form) {
+    FApplication = &Form.Application();
     CreateFormPeers(Form, ImageResource(u"MAINICON"));
 }
 

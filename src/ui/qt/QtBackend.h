@@ -7,7 +7,13 @@
 
 class QApplication;
 
+namespace ui {
+class TApplication;
+}
+
 namespace ui::qt {
+
+class TQtSessionEnd;
 
 class TQtBackend : public IBackend {
 public:
@@ -26,7 +32,14 @@ public:
     void Terminate() override;
 
 private:
+    // The session ends: the main form's close query saves what it keeps, as at the end of a Windows
+    // session, and the program ends with code 0. Nobody is there to read a box now, so a failing query
+    // writes its message to standard error.
+    void QueryAtSessionEnd();
+    void ExitAtSessionEnd();
     std::unique_ptr<QApplication> FApp;
+    std::unique_ptr<TQtSessionEnd> FSessionEnd;
+    TApplication* FApplication = nullptr;
     bool FBusy = false;
 };
 

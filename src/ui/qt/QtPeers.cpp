@@ -5,7 +5,9 @@
 #include "ui/RadioGroup.h"
 #include "ui/ToolBar.h"
 #include "ui/TrayIcon.h"
+#include "ui/qt/QtStatusNotifierItem.h"
 #include "ui/qt/QtText.h"
+#include "ui/qt/QtTrayHosts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -47,6 +49,15 @@ QIcon ImageResource(const rtl::String& Name) {
 // ---- the window
 
 TQtWindow::TQtWindow(TForm& Form) : FForm(Form) {}
+
+void TQtWindow::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    // A form hidden while no tray was there waits minimised on the task bar; brought back from there, it
+    // is shown again.
+    if (Event->type() == QEvent::WindowStateChange && !FForm.Visible() && isVisible() && !isMinimized()) {
+        FForm.Show();
+    }
+}
 
 void TQtWindow::closeEvent(QCloseEvent* Event) {
     // The form's close query decides; when it allows the close, the application ends and takes the
@@ -134,15 +145,39 @@ void TQtFormPeer::Changed(TChange What) {
         if (FForm.Visible()) {
             Place();
             FocusFirst();
-            FWindow->show();
+            if (FStoodIn && !FWindow->isVisible()) {
+                // Qt keeps the hint to start iconic that it set for the stand-in, even after the window
+                // manager restored the window, and a window mapped again would come up minimised; changing
+                // the state sets the hint anew.
+                FWindow->setWindowState(FWindow->windowState() | Qt::WindowMinimized);
+                FWindow->showNormal();
+            } else if (FWindow->isMinimized()) {
+                FWindow->showNormal();
+            } else {
+                FWindow->show();
+            }
             FWindow->raise();
             FWindow->activateWindow();
+        } else if (FNoTrayHost) {
+            Place();
+            FStoodIn = true;
+            FWindow->showMinimized();
         } else {
             FWindow->hide();
         }
         break;
     default:
         break;
+    }
+}
+
+void TQtFormPeer::SetNoTrayHost(bool Value) {
+    if (Value == FNoTrayHost) {
+        return;
+    }
+    FNoTrayHost = Value;
+    if (!FForm.Visible()) {
+        Changed(TChange::Visible);
     }
 }
 
@@ -259,9 +294,51 @@ TQtTrayIconPeer::TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon)
 
 TQtTrayIconPeer::~TQtTrayIconPeer() = default;
 
-void TQtTrayIconPeer::Create() {
-    // Made on first showing only: looking for a notification area costs start-up time and memory (the
-    // session bus among others) that a program started with its window does not need.
+void TQtTrayIconPeer::Place() {
+    if (!FHosts) {
+        if (!FTray.Visible()) {
+            return;
+        }
+        // Looked for on first showing only: the watch costs start-up time and memory (the session bus
+        // among others) that a program started with its window does not need.
+        FHosts = &TQtTrayHosts::Instance();
+        FHostsReceiver = std::make_unique<QObject>();
+        QObject::connect(FHosts, &TQtTrayHosts::Changed, FHostsReceiver.get(), [this] { Place(); });
+        QObject::connect(FHosts, &TQtTrayHosts::WatcherAppeared, FHostsReceiver.get(), [this] {
+            if (FItem) {
+                FItem->Register();
+            }
+        });
+    }
+    const bool OnBus = FTray.Visible() && FHosts->StatusNotifier();
+    const bool XEmbed = FTray.Visible() && !OnBus && FHosts->XEmbed();
+    if (OnBus && !FItem) {
+        CreateStatusNotifier();
+    }
+    if (FItem) {
+        FItem->SetShown(OnBus);
+    }
+    // Qt's icon is made only while no watcher has a host: Qt chooses between its XEmbed and its D-Bus icon
+    // once per process, when its first icon is made, and only the XEmbed one is wanted from it.
+    if (XEmbed && !FIcon) {
+        CreateXEmbed();
+    }
+    if (FIcon && XEmbed != FIcon->isVisible()) {
+        // Showing the icon again docks it in a tray that has come since it was last shown.
+        FIcon->setVisible(XEmbed);
+        FDoubleClickFilter.reset();
+        if (XEmbed) {
+            WatchDoubleClicks();
+        }
+    }
+    if (TForm* Form = FTray.OwnerForm()) {
+        if (auto* FormPeer = dynamic_cast<TQtFormPeer*>(Form->Peer())) {
+            FormPeer->SetNoTrayHost(FTray.Visible() && !OnBus && !XEmbed);
+        }
+    }
+}
+
+void TQtTrayIconPeer::CreateXEmbed() {
     FIcon = std::make_unique<QSystemTrayIcon>();
     QObject::connect(FIcon.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason Reason) {
@@ -288,8 +365,20 @@ void TQtTrayIconPeer::Create() {
                              break;
                          }
                      });
-    ShowImage();
-    ShowHint();
+    FIcon->setIcon(Image());
+    FIcon->setToolTip(Tip());
+}
+
+void TQtTrayIconPeer::CreateStatusNotifier() {
+    // The bus carries no double click: a left or middle click stands for it, and a right click, or the
+    // menu that some hosts open instead, for the right press.
+    const TForm* Form = FTray.OwnerForm();
+    FItem = std::make_unique<TQtStatusNotifierItem>(
+        ToQString(Form != nullptr ? Form->Caption() : rtl::String()), QStringLiteral("表示"),
+        [this] { FTray.DblClick(); },
+        [this](int X, int Y) { FTray.MouseDown(TMouseButton::mbRight, ssRight, X, Y); });
+    FItem->SetIcon(Image());
+    FItem->SetToolTip(ItemTip());
 }
 
 namespace {
@@ -315,8 +404,7 @@ private:
 } // namespace
 
 void TQtTrayIconPeer::WatchDoubleClicks() {
-    // On X11 the icon is a widget of Qt's own, made when the icon is first shown; where the icon goes through
-    // the session bus instead there is no such widget and no double click at all.
+    // The XEmbed icon is a widget of Qt's own, made anew each time the icon docks.
     for (QWidget* Widget : QApplication::topLevelWidgets()) {
         if (std::strcmp(Widget->metaObject()->className(), "QSystemTrayIconSys") == 0) {
             FDoubleClickFilter = std::make_unique<TDoubleClickFilter>(FTray);
@@ -325,42 +413,48 @@ void TQtTrayIconPeer::WatchDoubleClicks() {
     }
 }
 
-void TQtTrayIconPeer::ShowImage() {
+QIcon TQtTrayIconPeer::Image() const {
     const int Shown = FTray.ShownImage();
-    if (Shown == TTrayIcon::kMainIcon) {
-        FIcon->setIcon(FMainIcon);
-    } else if (FTray.Icons() != nullptr && Shown >= 0 && Shown < FTray.Icons()->Count()) {
-        FIcon->setIcon(ImageResource(FTray.Icons()->Images()[static_cast<std::size_t>(Shown)]));
+    if (Shown != TTrayIcon::kMainIcon && FTray.Icons() != nullptr && Shown >= 0 &&
+        Shown < FTray.Icons()->Count()) {
+        return ImageResource(FTray.Icons()->Images()[static_cast<std::size_t>(Shown)]);
     }
+    return FMainIcon;
 }
 
-void TQtTrayIconPeer::ShowHint() {
+QString TQtTrayIconPeer::Tip() const {
     // Until a hint is set the tip is the application's title.
     const TForm* Form = FTray.OwnerForm();
-    const rtl::String& Tip =
-        FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
-    FIcon->setToolTip(ToQString(Tip));
+    return ToQString(FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint());
+}
+
+QString TQtTrayIconPeer::ItemTip() const {
+    // Hosts show the item's tip next to its title, the form's caption; the application's title is the
+    // executable's lower-case name, which never shows there.
+    const TForm* Form = FTray.OwnerForm();
+    return ToQString(FTray.Hint().empty() && Form != nullptr ? Form->Caption() : FTray.Hint());
 }
 
 void TQtTrayIconPeer::Changed(TChange What) {
-    if (!FIcon) {
-        if (What != TChange::Visible || !FTray.Visible()) {
-            return; // the state is picked up when the icon is made
-        }
-        Create();
-    }
     switch (What) {
     case TChange::Visible:
-        FIcon->setVisible(FTray.Visible());
-        if (FTray.Visible() && !FDoubleClickFilter) {
-            WatchDoubleClicks();
-        }
+        Place();
         break;
     case TChange::Image:
-        ShowImage();
+        if (FIcon) {
+            FIcon->setIcon(Image());
+        }
+        if (FItem) {
+            FItem->SetIcon(Image());
+        }
         break;
     case TChange::Hint:
-        ShowHint();
+        if (FIcon) {
+            FIcon->setToolTip(Tip());
+        }
+        if (FItem) {
+            FItem->SetToolTip(ItemTip());
+        }
         break;
     default:
         break;

@@ -25,12 +25,16 @@ class TTrayIcon;
 
 namespace ui::qt {
 
+class TQtStatusNotifierItem;
+class TQtTrayHosts;
+
 // The window of a form. A close request goes to the form, which decides.
 class TQtWindow : public QWidget {
 public:
     explicit TQtWindow(TForm& Form);
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 
@@ -46,6 +50,9 @@ public:
     TQtWindow& Window() { return *FWindow; }
     // The widgets that take the keyboard focus, in Tab order.
     void SetFocusChain(std::vector<QWidget*> Chain) { FFocusChain = std::move(Chain); }
+    // While the form's tray icon has no notification area to show in, a hidden form stays reachable as a
+    // minimised window on the task bar.
+    void SetNoTrayHost(bool Value);
 
 private:
     void Place();
@@ -54,6 +61,8 @@ private:
     std::unique_ptr<TQtWindow> FWindow;
     std::vector<QWidget*> FFocusChain;
     bool FPlaced = false;
+    bool FNoTrayHost = false;
+    bool FStoodIn = false;
 };
 
 class TQtToolButtonPeer : public IPeer {
@@ -79,6 +88,8 @@ private:
     QButtonGroup* FButtonGroup; // owned by the box
 };
 
+// One icon at a time: the item on the session bus while a watcher with a host is there, else Qt's XEmbed
+// icon while an XEmbed tray is there, else none, and the form stands in on the task bar.
 class TQtTrayIconPeer : public IPeer {
 public:
     TQtTrayIconPeer(TTrayIcon& Tray, QIcon MainIcon);
@@ -86,13 +97,19 @@ public:
     void Changed(TChange What) override;
 
 private:
-    void Create();
-    void ShowImage();
-    void ShowHint();
+    void Place();
+    void CreateXEmbed();
+    void CreateStatusNotifier();
+    QIcon Image() const;
+    QString Tip() const;
+    QString ItemTip() const;
     void WatchDoubleClicks();
     TTrayIcon& FTray;
     QIcon FMainIcon;
+    TQtTrayHosts* FHosts = nullptr;
+    std::unique_ptr<QObject> FHostsReceiver;
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    std::unique_ptr<TQtStatusNotifierItem> FItem;
     std::unique_ptr<QObject> FDoubleClickFilter;
 };
 
