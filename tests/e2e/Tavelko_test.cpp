@@ -382,7 +382,8 @@ TEST_F(TavelkoTest, TheSessionsSignalsRunTheCloseQueryAndEndWithCodeZero) {
         PressToolButton(Window, 2); // 設定１
         App->Signal(Signal);
         EXPECT_EQ(App->Wait(10s), 0);
-        EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"), std::string::npos);
+        EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"),
+                  std::string::npos);
     }
 }
 
@@ -394,15 +395,16 @@ TEST_F(TavelkoTest, AFailingCloseQueryAtTheSessionEndSaysWhyOnStandardErrorWitho
     ASSERT_TRUE(Box) << "the start shows its error as before";
     Desk.Key(*Box, "Return");
     ASSERT_TRUE(Desk.WaitForWindow(kTitle));
-    const std::string AtStart = ReadFile(Errors);
+    const std::string AtStart = testsupport::FileBytes(Errors);
 
     App.Signal(SIGTERM);
     EXPECT_EQ(App.Wait(10s), 0);
     EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms));
-    const std::string Said = ReadFile(Errors).substr(AtStart.size());
+    const std::string Said = testsupport::FileBytes(Errors).substr(AtStart.size());
     EXPECT_TRUE(Said.starts_with("tavelko: ")) << Said;
     EXPECT_GT(Said.size(), 12U) << "the message follows the name";
-    EXPECT_EQ(ReadFile(Desk.ConfigFile()), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set>");
 
     // The session may end while the box of the start is still open: the program ends all the same.
     TChild Again = Desk.Start(kProgram, {}, Errors.string());
@@ -468,13 +470,14 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         PressToolButton(*Window, 2); // 設定１
 
         // "Checkpoint", the first button of xsm's window.
-        const std::string Before = ReadFile(Errors);
+        const std::string Before = testsupport::FileBytes(Errors);
         Desk.Click(M.X + 45, M.Y + 49);
         ASSERT_TRUE(Confirm("Checkpoint", "xsm-checkpoint" + Suffix));
         const auto Saved = [&] {
             return C.Malformed
-                       ? ReadFile(Errors).size() > Before.size()
-                       : ReadFile(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>") != std::string::npos;
+                       ? testsupport::FileBytes(Errors).size() > Before.size()
+                       : testsupport::FileBytes(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>") !=
+                             std::string::npos;
         };
         const auto Deadline = std::chrono::steady_clock::now() + 20s;
         while (!Saved() && std::chrono::steady_clock::now() < Deadline) {
@@ -495,14 +498,15 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         while (!fs::exists(ExitFile) && std::chrono::steady_clock::now() < Deadline + 20s) {
             std::this_thread::sleep_for(50ms);
         }
-        EXPECT_EQ(ReadFile(ExitFile), "0\n") << "the program ends with code 0";
+        EXPECT_EQ(testsupport::FileBytes(ExitFile), "0\n") << "the program ends with code 0";
         EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle, 0ms)) << "no box holds the logout up";
         if (C.Malformed) {
-            EXPECT_NE(ReadFile(Errors).find("tavelko: "), std::string::npos)
+            EXPECT_NE(testsupport::FileBytes(Errors).find("tavelko: "), std::string::npos)
                 << "the reason is on standard error";
-            EXPECT_EQ(ReadFile(Desk.ConfigFile()), Malformed);
+            EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Malformed);
         } else {
-            EXPECT_NE(ReadFile(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"), std::string::npos);
+            EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set2 Type=\"9\">17</Set2>"),
+                      std::string::npos);
         }
         EXPECT_EQ(SessionManager.Wait(10s), 0) << "xsm ends with the session";
     }
