@@ -8,14 +8,20 @@
 //                      with others, as the Public folder is on Windows. Nothing system-wide is both
 //                      shared and writable.
 // A relative value counts as unset, as the XDG base directory rules say. An unknown identifier, or a
-// folder below an unknown home, gives the empty string.
+// folder below an unknown home, gives the empty string. Names are bytes here: those that are not UTF-8
+// travel as escapes (rtl::PathBytesToString) and reach the system unchanged.
+//
+// The base folders sfAppData and sfLocalAppData are created 0700 when missing, as the XDG base directory
+// rules ask: a new account or a new $XDG_CONFIG_HOME has none yet.
 
 #include "os/ShellFolders.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -145,10 +151,39 @@ std::string FolderPath(std::int32_t Csidl) {
     }
 }
 
+// Path and the missing folders above it up to Floor (which must exist), each created private to the user.
+void CreateFolders(const std::string& Path, const std::string& Floor) {
+    struct stat Info {};
+    if (Path.empty() || Path[0] != '/' || ::stat(Path.c_str(), &Info) == 0) {
+        return;
+    }
+    for (std::size_t Slash = Path.find('/', Floor.size() + 1);; Slash = Path.find('/', Slash + 1)) {
+        const std::string Part = Path.substr(0, Slash);
+        if (::mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return;
+        }
+        if (Slash == std::string::npos || Slash + 1 == Path.size()) {
+            return;
+        }
+    }
+}
+
 class TXdgShellFolders final : public IShellFolders {
 public:
     rtl::String GetFolderPath(std::int32_t Csidl) override {
-        return rtl::Utf8ToString(StripTrailingDelims(FolderPath(Csidl)));
+        return rtl::PathBytesToString(StripTrailingDelims(FolderPath(Csidl)));
+    }
+
+    void CreateMissingBaseFolder(std::int32_t Csidl) override {
+        const char* Variable = Csidl == CsidlAppData        ? "XDG_CONFIG_HOME"
+                               : Csidl == CsidlLocalAppData ? "XDG_DATA_HOME"
+                                                            : nullptr;
+        if (Variable == nullptr) {
+            return;
+        }
+        // The folders of a path that the user set are all made; the home folder itself never is.
+        const std::string Floor = EnvPath(Variable).empty() ? StripTrailingDelims(HomeDir()) : std::string();
+        CreateFolders(StripTrailingDelims(FolderPath(Csidl)), Floor);
     }
 };
 
