@@ -16,12 +16,11 @@
 
 #include "os/ShellFolders.h"
 
-#include <cerrno>
+#include "os/posix/XdgBase.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,25 +28,8 @@ namespace os {
 
 namespace {
 
-std::string EnvPath(const char* Name) {
-    const char* Value = std::getenv(Name);
-    if (Value == nullptr || Value[0] != '/')
-        return {};
-    return Value;
-}
-
-std::string HomeDir() {
-    std::string Home = EnvPath("HOME");
-    if (!Home.empty())
-        return Home;
-    std::vector<char> Buffer(16384);
-    passwd Entry{};
-    passwd* Found = nullptr;
-    if (::getpwuid_r(::getuid(), &Entry, Buffer.data(), Buffer.size(), &Found) == 0 && Found != nullptr &&
-        Found->pw_dir != nullptr && Found->pw_dir[0] == '/')
-        return Found->pw_dir;
-    return {};
-}
+using xdg::EnvPath;
+using xdg::HomeDir;
 
 // Home + "/" + Sub, or nothing when the home is unknown.
 std::string BelowHome(const std::string& Home, const char* Sub) {
@@ -151,23 +133,6 @@ std::string FolderPath(std::int32_t Csidl) {
     }
 }
 
-// Path and the missing folders above it up to Floor (which must exist), each created private to the user.
-void CreateFolders(const std::string& Path, const std::string& Floor) {
-    struct stat Info {};
-    if (Path.empty() || Path[0] != '/' || ::stat(Path.c_str(), &Info) == 0) {
-        return;
-    }
-    for (std::size_t Slash = Path.find('/', Floor.size() + 1);; Slash = Path.find('/', Slash + 1)) {
-        const std::string Part = Path.substr(0, Slash);
-        if (::mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return;
-        }
-        if (Slash == std::string::npos || Slash + 1 == Path.size()) {
-            return;
-        }
-    }
-}
-
 class TXdgShellFolders final : public IShellFolders {
 public:
     rtl::String GetFolderPath(std::int32_t Csidl) override {
@@ -175,15 +140,11 @@ public:
     }
 
     void CreateMissingBaseFolder(std::int32_t Csidl) override {
-        const char* Variable = Csidl == CsidlAppData        ? "XDG_CONFIG_HOME"
-                               : Csidl == CsidlLocalAppData ? "XDG_DATA_HOME"
-                                                            : nullptr;
-        if (Variable == nullptr) {
-            return;
+        if (Csidl == CsidlAppData) {
+            xdg::CreateBaseFolder("XDG_CONFIG_HOME", ".config");
+        } else if (Csidl == CsidlLocalAppData) {
+            xdg::CreateBaseFolder("XDG_DATA_HOME", ".local/share");
         }
-        // The folders of a path that the user set are all made; the home folder itself never is.
-        const std::string Floor = EnvPath(Variable).empty() ? StripTrailingDelims(HomeDir()) : std::string();
-        CreateFolders(StripTrailingDelims(FolderPath(Csidl)), Floor);
     }
 };
 
