@@ -1,7 +1,9 @@
 // The cost of N integer values in one section: writing them and saving, loading the file, loading and
 // reading them all, against a bare expat pass over the same file. The last lines give the growth from
 // 10,000 to 100,000 values (linear is 10) and loading through the store over the bare pass, under two
-// memory policies of the C library (see main).
+// memory policies of the C library (see main), and the memory a load takes per byte of the file: the most
+// that the program holds through operator new during the load, over the file's size. Settings files are
+// read up to 16 MiB, so that figure must not grow with the size.
 
 #include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
@@ -9,12 +11,52 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
+#include <new>
 #include <string>
 #include <unistd.h>
+
+namespace {
+
+// What the program holds through operator new now, and the most it held since the last MarkPeak.
+std::atomic<std::size_t> LiveBytes{0};
+std::atomic<std::size_t> PeakBytes{0};
+
+void MarkPeak() {
+    PeakBytes = LiveBytes.load();
+}
+
+} // namespace
+
+// Replacements that count what they hand out. GCC sees the free() in the replaced delete meet memory from
+// new and warns, not knowing that the new is the replaced one too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) {
+    void* P = std::malloc(Size == 0 ? 1 : Size);
+    if (P == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::size_t Live = LiveBytes += malloc_usable_size(P);
+    for (std::size_t Peak = PeakBytes; Live > Peak && !PeakBytes.compare_exchange_weak(Peak, Live);) {
+    }
+    return P;
+}
+void operator delete(void* P) noexcept {
+    if (P != nullptr) {
+        LiveBytes -= malloc_usable_size(P);
+        std::free(P);
+    }
+}
+void operator delete(void* P, std::size_t) noexcept {
+    operator delete(P);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -72,12 +114,25 @@ void WriteAndSave(benchmark::State& State) {
     }
 }
 
+// The size of the file and the memory of one load per byte of it, by number of values.
+std::map<std::int64_t, std::pair<std::uintmax_t, double>> LoadBytesPerByte;
+
 void Load(benchmark::State& State) {
     const rtl::String File = FileFor(State.range(0));
     for (auto _ : State) {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
     }
+    const std::size_t Before = LiveBytes;
+    MarkPeak();
+    {
+        settings::TXMLIniFile Ini(File);
+        benchmark::DoNotOptimize(Ini.RootNode());
+    }
+    const std::uintmax_t Size = fs::file_size(rtl::StringToUtf8(File));
+    const double PerByte = static_cast<double>(PeakBytes - Before) / static_cast<double>(Size);
+    LoadBytesPerByte[State.range(0)] = {Size, PerByte};
+    State.counters["bytes_per_file_byte"] = PerByte;
 }
 
 void LoadAndRead(benchmark::State& State) {
@@ -174,6 +229,15 @@ int main(int argc, char** argv) {
         Ratio("load and read, 100000 over 10000 values", "LoadAndRead/100000", "LoadAndRead/10000", "15");
         Ratio("load through the store over a bare expat pass, 100000 values", "Load/100000",
               "ExpatPass/100000", "3");
+    }
+    std::printf("-- memory a load takes per byte of the file (the most held through operator new)\n");
+    for (const auto& [Values, Figures] : LoadBytesPerByte) {
+        std::printf("%lld values, %ju bytes: %.1f bytes per byte\n", static_cast<long long>(Values), Figures.first,
+                    Figures.second);
+    }
+    if (LoadBytesPerByte.contains(1000) && LoadBytesPerByte.contains(100000)) {
+        std::printf("growth from 1000 to 100000 values: %.2f (target at most 1.1: it does not grow)\n",
+                    LoadBytesPerByte[100000].second / LoadBytesPerByte[1000].second);
     }
     return 0;
 }
