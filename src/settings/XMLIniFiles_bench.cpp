@@ -196,6 +196,28 @@ private:
     std::map<std::string, std::pair<double, double>> FTimes;
 };
 
+// The same figure for the densest file there is, empty elements only (<a/>), where the tree outweighs the
+// text most.
+void PrintDenseLoadMemory() {
+    for (const int Elements : {10000, 100000, 1000000}) {
+        const rtl::String File = rtl::Utf8ToString((Dir / "Dense.xml").string());
+        std::string Text = "<root>";
+        for (int I = 0; I < Elements; ++I) {
+            Text += "<a/>";
+        }
+        Text += "</root>";
+        xml::NewFileSystem()->SaveFile(File, Text);
+        const std::size_t Before = LiveBytes;
+        MarkPeak();
+        {
+            settings::TXMLIniFile Ini(File);
+            benchmark::DoNotOptimize(Ini.RootNode());
+        }
+        std::printf("%d empty elements, %zu bytes: %.1f bytes per byte\n", Elements, Text.size(),
+                    static_cast<double>(PeakBytes - Before) / static_cast<double>(Text.size()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,7 +233,6 @@ int main(int argc, char** argv) {
     TCollector Reused;
     benchmark::RunSpecifiedBenchmarks(&Reused);
     benchmark::Shutdown();
-    fs::remove_all(Dir);
 
     // Real time counts the disk, CPU time is steadier when others share the machine: both are shown.
     for (const auto* Report : {&Fresh, &Reused}) {
@@ -232,12 +253,14 @@ int main(int argc, char** argv) {
     }
     std::printf("-- memory a load takes per byte of the file (the most held through operator new)\n");
     for (const auto& [Values, Figures] : LoadBytesPerByte) {
-        std::printf("%lld values, %ju bytes: %.1f bytes per byte\n", static_cast<long long>(Values), Figures.first,
-                    Figures.second);
+        std::printf("%lld values, %ju bytes: %.1f bytes per byte\n", static_cast<long long>(Values),
+                    Figures.first, Figures.second);
     }
     if (LoadBytesPerByte.contains(1000) && LoadBytesPerByte.contains(100000)) {
         std::printf("growth from 1000 to 100000 values: %.2f (target at most 1.1: it does not grow)\n",
                     LoadBytesPerByte[100000].second / LoadBytesPerByte[1000].second);
     }
+    PrintDenseLoadMemory();
+    fs::remove_all(Dir);
     return 0;
 }

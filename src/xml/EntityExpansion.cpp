@@ -272,8 +272,9 @@ std::optional<TEntityOverrun> FindEntityOverrun(std::string_view Text, std::size
             Overrun = TEntityOverrun{Offset, Recursive};
         }
     };
-    for (const auto& [Begin, End] : Defaults) {
-        ForEachReference(Text.substr(Begin, End - Begin),
+    for (const auto& Literal : Defaults) {
+        const std::size_t Begin = Literal.first;
+        ForEachReference(Text.substr(Begin, Literal.second - Begin),
                          [&](std::size_t Offset, std::string_view Name) { Follow(Begin + Offset, Name); });
     }
     const std::size_t Body = SubsetEnd + 1;

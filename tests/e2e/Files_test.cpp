@@ -40,7 +40,8 @@ std::string Presets(int Set1, int Set2) {
 class FilesTest : public ::testing::Test {
 protected:
     // The desktop's environment with the named variables replaced (a value of none removes one).
-    std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, const char*>>& Changes) {
+    std::vector<std::string>
+    EnvironmentWith(const std::vector<std::pair<std::string, const char*>>& Changes) {
         std::vector<std::string> Result;
         for (const std::string& Entry : Desk.Environment()) {
             bool Changed = false;
@@ -139,9 +140,16 @@ TEST_F(FilesTest, HostileSettingsFilesShowTheErrorBox) {
              }
              WriteFile(File, Text + "]>\n<root><Set><Set1>&e29999;</Set1></Set></root>\n");
          }},
-        {"fifo", [&] { ::mkfifo(File.c_str(), 0600); }},
-        {"device", [&] { fs::create_symlink("/dev/zero", File); }},
-        {"huge", [&] {
+        {"fifo",
+         [&] {
+             ::mkfifo(File.c_str(), 0600);
+         }},
+        {"device",
+         [&] {
+             fs::create_symlink("/dev/zero", File);
+         }},
+        {"huge",
+         [&] {
              WriteFile(File, Presets(3, 4));
              fs::resize_file(File, (16u << 20) + 1);
          }},
