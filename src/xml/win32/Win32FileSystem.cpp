@@ -5,10 +5,12 @@
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
 #include "rtl/win32/WideString.h"
+#include "xml/FileErrors.h"
 #include "xml/FileSystem.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <random>
 
 namespace xml {
@@ -63,7 +65,19 @@ public:
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!File.Valid())
             Raise(u"ファイルを開けません", FileName, ::GetLastError());
+        // Only a file on a disk is read: a device or a pipe under that name may never end.
+        if (::GetFileType(File.Get()) != FILE_TYPE_DISK)
+            throw FileError(u"ファイルを開けません", FileName, NotARegularFile);
+        LARGE_INTEGER Size{};
+        if (!::GetFileSizeEx(File.Get(), &Size))
+            Raise(u"ファイルを読み込めません", FileName, ::GetLastError());
+        const auto TooLarge = [&] {
+            return FileError(u"ファイルを読み込めません", FileName, LargerThanMaxFileBytes);
+        };
+        if (static_cast<std::uint64_t>(Size.QuadPart) > MaxFileBytes)
+            throw TooLarge();
         std::string Bytes;
+        Bytes.reserve(static_cast<std::size_t>(Size.QuadPart));
         char Buffer[65536];
         for (;;) {
             DWORD Read = 0;
@@ -72,12 +86,17 @@ public:
             if (Read == 0)
                 break;
             Bytes.append(Buffer, Read);
+            if (Bytes.size() > MaxFileBytes)
+                throw TooLarge(); // it grew while being read
         }
         return Bytes;
     }
 
     void SaveFile(const rtl::String& FileName, std::string_view Bytes) const override {
         const std::wstring Target = rtl::ToWide(FileName);
+        if (const DWORD Found = ::GetFileAttributesW(Target.c_str());
+            Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw FileError(u"ファイルを置き換えられません", FileName, NotARegularFile);
         std::mt19937 Random(std::random_device{}());
         std::wstring Temp;
         rtl::THandle File;
@@ -102,7 +121,7 @@ public:
 
         const DWORD Attributes = ::GetFileAttributesW(Target.c_str());
         if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            Fail(u"ファイルを置き換えられません", ERROR_ACCESS_DENIED);
+            Fail(u"ファイルを置き換えられません", ERROR_ACCESS_DENIED); // one appeared meanwhile
         if (Attributes == INVALID_FILE_ATTRIBUTES) {
             if (!::MoveFileExW(Temp.c_str(), Target.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
