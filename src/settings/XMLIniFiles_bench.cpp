@@ -11,7 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +24,20 @@
 
 namespace {
 
-// What the program holds through operator new now, and the most it held since the last MarkPeak.
-std::atomic<std::size_t> LiveBytes{0};
-std::atomic<std::size_t> PeakBytes{0};
+// While Counting, what the program took through operator new since counting began (less what it gave
+// back meanwhile, so it may go below 0), and the most of that. Counting only while a load is measured
+// keeps the timed runs free of it.
+bool Counting = false;
+std::ptrdiff_t CountedBytes = 0;
+std::ptrdiff_t PeakBytes = 0;
 
-void MarkPeak() {
-    PeakBytes = LiveBytes.load();
+// The most that Load held at once, in bytes.
+template <class F> std::ptrdiff_t PeakOf(F Load) {
+    CountedBytes = PeakBytes = 0;
+    Counting = true;
+    Load();
+    Counting = false;
+    return PeakBytes;
 }
 
 } // namespace
@@ -42,14 +51,17 @@ void* operator new(std::size_t Size) {
     if (P == nullptr) {
         throw std::bad_alloc();
     }
-    const std::size_t Live = LiveBytes += malloc_usable_size(P);
-    for (std::size_t Peak = PeakBytes; Live > Peak && !PeakBytes.compare_exchange_weak(Peak, Live);) {
+    if (Counting) {
+        CountedBytes += static_cast<std::ptrdiff_t>(malloc_usable_size(P));
+        PeakBytes = std::max(PeakBytes, CountedBytes);
     }
     return P;
 }
 void operator delete(void* P) noexcept {
     if (P != nullptr) {
-        LiveBytes -= malloc_usable_size(P);
+        if (Counting) {
+            CountedBytes -= static_cast<std::ptrdiff_t>(malloc_usable_size(P));
+        }
         std::free(P);
     }
 }
@@ -123,14 +135,12 @@ void Load(benchmark::State& State) {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
     }
-    const std::size_t Before = LiveBytes;
-    MarkPeak();
-    {
+    const std::ptrdiff_t Peak = PeakOf([&] {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
-    }
+    });
     const std::uintmax_t Size = fs::file_size(rtl::StringToUtf8(File));
-    const double PerByte = static_cast<double>(PeakBytes - Before) / static_cast<double>(Size);
+    const double PerByte = static_cast<double>(Peak) / static_cast<double>(Size);
     LoadBytesPerByte[State.range(0)] = {Size, PerByte};
     State.counters["bytes_per_file_byte"] = PerByte;
 }
@@ -207,14 +217,12 @@ void PrintDenseLoadMemory() {
         }
         Text += "</root>";
         xml::NewFileSystem()->SaveFile(File, Text);
-        const std::size_t Before = LiveBytes;
-        MarkPeak();
-        {
+        const std::ptrdiff_t Peak = PeakOf([&] {
             settings::TXMLIniFile Ini(File);
             benchmark::DoNotOptimize(Ini.RootNode());
-        }
+        });
         std::printf("%d empty elements, %zu bytes: %.1f bytes per byte\n", Elements, Text.size(),
-                    static_cast<double>(PeakBytes - Before) / static_cast<double>(Text.size()));
+                    static_cast<double>(Peak) / static_cast<double>(Text.size()));
     }
 }
 

@@ -13,6 +13,8 @@ namespace xml {
 // replacement text of that entity 2, and so on.
 inline constexpr int MaxEntityDepth = 16;
 // Most bytes of replacement text that the references of one document may bring in, every level counted.
+// The values that attribute-list defaults add to elements lacking the attribute are held to the same bound,
+// counted apart as the parser meets them.
 inline constexpr std::size_t MaxEntityExpansion = 1u << 20;
 
 // The first reference of a document that breaks a bound.
