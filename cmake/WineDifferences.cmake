@@ -16,7 +16,7 @@ set(TAVELKO_WINE_SKIP_xml_test
     XMLWriter.TextAndAttributeValuesReadBackUnchanged          # character references to CR, LF and TAB
     XMLWriter.CDataThatNoSectionCarriesBecomesText             # character reference to CR
     EntityExpansion.TheParserKeepsTheBounds                    # internal DTD subset
-    XMLHostileFiles/HostileFile.GivesTheErrorOfTheBox/EntityChain # internal DTD subset: refused at line 1
+    XMLHostileFiles/HostileFile.GivesTheErrorOfTheBox/EntityChain* # internal DTD subset: refused at line 1
 )
 set(TAVELKO_WINE_SKIP_settings_test
     XMLIniFile.CreateOnNoNameNewAndExistingFiles # loads a file with an internal DTD subset

@@ -49,6 +49,18 @@ const THostileFile HostileFiles[] = {
      [](const rtl::String&) -> rtl::String {
          return u"エンティティの展開が大きすぎます\r\n行: 30003\r\n<r>&e29999;</r>";
      }},
+    {"EntityChainInUtf16WithoutMark", // what expat reads as UTF-16 must be checked as such
+     [](const fs::path& P) {
+         std::string Utf16;
+         for (const char C : EntityChain(30000)) {
+             Utf16 += C, Utf16 += '\0';
+         }
+         WriteBytes(P, Utf16);
+     },
+     true,
+     [](const rtl::String&) -> rtl::String {
+         return u"エンティティの展開が大きすぎます\r\n行: 30003\r\n<r>&e29999;</r>";
+     }},
     {"HugeFile", [](const fs::path& P) { WriteBytes(P, ""), fs::resize_file(P, MaxFileBytes + 1); }, true,
      [](const rtl::String& F) {
          return u"ファイルを読み込めません \"" + F + u"\": 16 MiB を超えるファイルは読み込みません";

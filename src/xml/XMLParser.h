@@ -52,8 +52,9 @@ rtl::EDOMParseError MakeParseError(const rtl::String& Reason, int Line, const rt
 // The text of the 1-based line Line of Utf8 text (without its line end), or empty.
 rtl::String SourceLine(std::string_view Utf8, int Line);
 
-// The document as UTF-8 without byte-order mark. A UTF-16 byte-order mark selects UTF-16 (LE or BE);
-// malformed UTF-16 becomes bytes that no UTF-8 parser accepts. Utf16 tells whether that happened.
+// The document as UTF-8 without byte-order mark. A UTF-16 byte-order mark selects UTF-16 (LE or BE), and
+// so does a NUL among the first two bytes of a text without mark (BE when the first is NUL); malformed
+// UTF-16 becomes bytes that no UTF-8 parser accepts. Utf16 tells whether UTF-16 was read.
 std::string SourceAsUtf8(std::string_view Bytes, bool& Utf16);
 
 } // namespace xml
