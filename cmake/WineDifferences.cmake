@@ -25,6 +25,8 @@ set(TAVELKO_WINE_SKIP_xml_test
     XMLParser.ATextEndingInsideAnElementIsReportedAsCutShort   # at the end of a cut text it repeats the element
     XMLWriter.TextAndAttributeValuesReadBackUnchanged          # character references to CR, LF and TAB
     XMLWriter.CDataThatNoSectionCarriesBecomesText             # character reference to CR
+    EntityExpansion.TheParserKeepsTheBounds                    # internal DTD subset
+    XMLHostileFiles/HostileFile.GivesTheErrorOfTheBox/EntityChain* # internal DTD subset: refused at line 1
 )
 
 # Wine's ReplaceFileW gives the replaced file the attributes of the new one.

@@ -22,6 +22,11 @@ public:
     // The full path of the folder Csidl names, without a trailing delimiter; empty when the system gives
     // none. Never creates the folder.
     virtual rtl::String GetFolderPath(std::int32_t Csidl) = 0;
+    // Creates the folder Csidl names, with the missing folders above it, where the system asks programs to
+    // make it when missing: on POSIX the XDG base folders (sfAppData, sfLocalAppData), private to the user.
+    // Windows keeps its shell folders itself, so there this does nothing. Failures are silent: whoever
+    // uses the folder finds out.
+    virtual void CreateMissingBaseFolder(std::int32_t Csidl) { (void)Csidl; }
 };
 
 // The folders of the running system for the current user.

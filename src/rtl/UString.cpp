@@ -36,7 +36,10 @@ void AppendUtf8(std::string& Out, char32_t C) {
 
 } // namespace
 
-String Utf8ToString(std::string_view Text) {
+namespace {
+
+// UTF-8 to UTF-16; Malformed(Out, Bytes) receives each malformed stretch.
+template <class F> String DecodeUtf8(std::string_view Text, F Malformed) {
     String Out;
     Out.reserve(Text.size());
     std::size_t I = 0;
@@ -56,7 +59,7 @@ String Utf8ToString(std::string_view Text) {
         } else if ((B & 0xF8) == 0xF0) {
             Extra = 3, C = B & 0x07, Min = 0x10000;
         } else {
-            AppendUtf16(Out, ReplacementChar);
+            Malformed(Out, Text.substr(I, 1));
             ++I;
             continue;
         }
@@ -70,14 +73,50 @@ String Utf8ToString(std::string_view Text) {
             C = (C << 6) | (static_cast<unsigned char>(Text[J]) & 0x3F);
         }
         if (!Ok || C < Min || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) {
-            AppendUtf16(Out, ReplacementChar);
             // A broken sequence resumes at the byte that broke it.
+            Malformed(Out, Text.substr(I, J - I));
             I = J;
             continue;
         }
         AppendUtf16(Out, C);
         I = J;
     }
+    return Out;
+}
+
+constexpr char16_t EscapedByteBase = 0xDC00; // U+DC80..U+DCFF stand for the bytes 0x80..0xFF
+
+} // namespace
+
+String Utf8ToString(std::string_view Text) {
+    return DecodeUtf8(Text, [](String& Out, std::string_view) { AppendUtf16(Out, ReplacementChar); });
+}
+
+String PathBytesToString(std::string_view Bytes) {
+    return DecodeUtf8(Bytes, [](String& Out, std::string_view Malformed) {
+        for (const char B : Malformed) {
+            Out.push_back(static_cast<char16_t>(EscapedByteBase + static_cast<unsigned char>(B)));
+        }
+    });
+}
+
+std::string StringToPathBytes(StringView Text) {
+    std::string Out;
+    Out.reserve(Text.size());
+    std::size_t Begin = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const char16_t C = Text[I];
+        const bool Paired = C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
+                            Text[I + 1] <= 0xDFFF;
+        if (Paired) {
+            ++I;
+        } else if (C >= EscapedByteBase + 0x80 && C <= EscapedByteBase + 0xFF) {
+            Out += StringToUtf8(Text.substr(Begin, I - Begin));
+            Out.push_back(static_cast<char>(C - EscapedByteBase));
+            Begin = I + 1;
+        }
+    }
+    Out += StringToUtf8(Text.substr(Begin));
     return Out;
 }
 

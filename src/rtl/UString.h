@@ -15,6 +15,13 @@ String Utf8ToString(std::string_view Text);
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string StringToUtf8(StringView Text);
 
+// File names of systems whose names are bytes (POSIX): UTF-8 becomes UTF-16 as above, and every byte that
+// is not part of well-formed UTF-8 becomes the lone surrogate U+DC80 + (byte - 0x80) (all such bytes are
+// 0x80 and above), which no well-formed text holds. StringToPathBytes turns those surrogates back into
+// their bytes, so any name survives the trip through UTF-16 unchanged.
+String PathBytesToString(std::string_view Bytes);
+std::string StringToPathBytes(StringView Text);
+
 // Plain signed decimal, "-" before negative numbers, no padding or grouping.
 String IntToStr(std::int64_t Value);
 

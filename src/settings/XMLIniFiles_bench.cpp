@@ -1,7 +1,9 @@
 // The cost of N integer values in one section: writing them and saving, loading the file, loading and
 // reading them all, against a bare expat pass over the same file. The last lines give the growth from
 // 10,000 to 100,000 values (linear is 10) and loading through the store over the bare pass, under two
-// memory policies of the C library (see main).
+// memory policies of the C library (see main), and the memory a load takes per byte of the file: the most
+// that the program holds through operator new during the load, over the file's size. Settings files are
+// read up to 16 MiB, so that figure must not grow with the size.
 
 #include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
@@ -9,12 +11,64 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
+#include <new>
 #include <string>
 #include <unistd.h>
+
+namespace {
+
+// While Counting, what the program took through operator new since counting began (less what it gave
+// back meanwhile, so it may go below 0), and the most of that. Counting only while a load is measured
+// keeps the timed runs free of it.
+bool Counting = false;
+std::ptrdiff_t CountedBytes = 0;
+std::ptrdiff_t PeakBytes = 0;
+
+// The most that Load held at once, in bytes.
+template <class F> std::ptrdiff_t PeakOf(F Load) {
+    CountedBytes = PeakBytes = 0;
+    Counting = true;
+    Load();
+    Counting = false;
+    return PeakBytes;
+}
+
+} // namespace
+
+// Replacements that count what they hand out. GCC sees the free() in the replaced delete meet memory from
+// new and warns, not knowing that the new is the replaced one too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) {
+    void* P = std::malloc(Size == 0 ? 1 : Size);
+    if (P == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (Counting) {
+        CountedBytes += static_cast<std::ptrdiff_t>(malloc_usable_size(P));
+        PeakBytes = std::max(PeakBytes, CountedBytes);
+    }
+    return P;
+}
+void operator delete(void* P) noexcept {
+    if (P != nullptr) {
+        if (Counting) {
+            CountedBytes -= static_cast<std::ptrdiff_t>(malloc_usable_size(P));
+        }
+        std::free(P);
+    }
+}
+void operator delete(void* P, std::size_t) noexcept {
+    operator delete(P);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -58,12 +112,23 @@ void WriteAndSave(benchmark::State& State) {
     }
 }
 
+// The size of the file and the memory of one load per byte of it, by number of values.
+std::map<std::int64_t, std::pair<std::uintmax_t, double>> LoadBytesPerByte;
+
 void Load(benchmark::State& State) {
     const rtl::String File = FileFor(State.range(0));
     for (auto _ : State) {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
     }
+    const std::ptrdiff_t Peak = PeakOf([&] {
+        settings::TXMLIniFile Ini(File);
+        benchmark::DoNotOptimize(Ini.RootNode());
+    });
+    const std::uintmax_t Size = fs::file_size(rtl::StringToUtf8(File));
+    const double PerByte = static_cast<double>(Peak) / static_cast<double>(Size);
+    LoadBytesPerByte[State.range(0)] = {Size, PerByte};
+    State.counters["bytes_per_file_byte"] = PerByte;
 }
 
 void LoadAndRead(benchmark::State& State) {
@@ -127,6 +192,26 @@ private:
     std::map<std::string, std::pair<double, double>> FTimes;
 };
 
+// The same figure for the densest file there is, empty elements only (<a/>), where the tree outweighs the
+// text most.
+void PrintDenseLoadMemory() {
+    for (const int Elements : {10000, 100000, 1000000}) {
+        const rtl::String File = rtl::Utf8ToString((Dir / "Dense.xml").string());
+        std::string Text = "<root>";
+        for (int I = 0; I < Elements; ++I) {
+            Text += "<a/>";
+        }
+        Text += "</root>";
+        xml::NewFileSystem()->SaveFile(File, Text);
+        const std::ptrdiff_t Peak = PeakOf([&] {
+            settings::TXMLIniFile Ini(File);
+            benchmark::DoNotOptimize(Ini.RootNode());
+        });
+        std::printf("%d empty elements, %zu bytes: %.1f bytes per byte\n", Elements, Text.size(),
+                    static_cast<double>(Peak) / static_cast<double>(Text.size()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +227,6 @@ int main(int argc, char** argv) {
     TCollector Reused;
     benchmark::RunSpecifiedBenchmarks(&Reused);
     benchmark::Shutdown();
-    fs::remove_all(Dir);
 
     // Real time counts the disk, CPU time is steadier when others share the machine: both are shown.
     for (const auto* Report : {&Fresh, &Reused}) {
@@ -161,5 +245,16 @@ int main(int argc, char** argv) {
         Ratio("load through the store over a bare expat pass, 100000 values", "Load/100000",
               "ExpatPass/100000", "3");
     }
+    std::printf("-- memory a load takes per byte of the file (the most held through operator new)\n");
+    for (const auto& [Values, Figures] : LoadBytesPerByte) {
+        std::printf("%lld values, %ju bytes: %.1f bytes per byte\n", static_cast<long long>(Values),
+                    Figures.first, Figures.second);
+    }
+    if (LoadBytesPerByte.contains(1000) && LoadBytesPerByte.contains(100000)) {
+        std::printf("growth from 1000 to 100000 values: %.2f (target at most 1.1: it does not grow)\n",
+                    LoadBytesPerByte[100000].second / LoadBytesPerByte[1000].second);
+    }
+    PrintDenseLoadMemory();
+    fs::remove_all(Dir);
     return 0;
 }

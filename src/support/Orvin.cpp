@@ -52,7 +52,8 @@ rtl::String GetSpecialFolder(TSpecialFolder Folder) {
 }
 
 bool PrepareAppDataFolder(const rtl::String& AppName, bool AllUsers) {
-    const rtl::String Root = GetSpecialFolder(AllUsers ? sfCommonAppData : sfAppData);
+    const TSpecialFolder Base = AllUsers ? sfCommonAppData : sfAppData;
+    const rtl::String Root = GetSpecialFolder(Base);
     const rtl::String Maker = Root + os::PathDelim + rtl::String(MakerFolder);
     const rtl::String App = Maker + os::PathDelim + AppName;
     rtl::String& Kept = AllUsers ? CommonAppDataPath : UserAppDataPath;
@@ -61,6 +62,8 @@ bool PrepareAppDataFolder(const rtl::String& AppName, bool AllUsers) {
     // of the current drive); never create anything there.
     if (Root.empty())
         return false;
+    // Where the system leaves a missing application data folder to its programs (a new account on Linux).
+    ShellFolders().CreateMissingBaseFolder(SpecialFolderCsidls.at(Base));
     EnsureDirectory(Maker);
     EnsureDirectory(App);
     return Directories().DirectoryExists(App);

@@ -26,8 +26,16 @@ public:
         auto Found = Paths.find(Csidl);
         return Found == Paths.end() ? String() : Found->second;
     }
+    // As the XDG folders of POSIX systems: the base folders named in CreatedBases are made when missing.
+    void CreateMissingBaseFolder(std::int32_t Csidl) override {
+        BasesAsked.push_back(Csidl);
+        if (CreatedBases.contains(Csidl))
+            fs::create_directories(fs::path(Paths.at(Csidl)));
+    }
     std::map<std::int32_t, String> Paths;
     std::vector<std::int32_t> Asked;
+    std::vector<std::int32_t> BasesAsked;
+    std::set<std::int32_t> CreatedBases;
 };
 
 // The real file system, with a record of creations and the means to refuse chosen ones.
@@ -187,12 +195,31 @@ TEST_F(OrvinTest, EachCaseKeepsItsOwnString) {
     EXPECT_EQ(CommonAppDataDir(), Dir(At({u"common", u"Orvin Project", u"Other"})));
 }
 
+// A new account on Linux has no application data folder yet; the system's rules say who makes it.
+TEST_F(OrvinTest, AMissingBaseFolderIsLeftToTheSystemBeforeTheMakerFolder) {
+    for (const bool SystemCreates : {true, false}) {
+        SCOPED_TRACE(SystemCreates ? "the system creates it" : "the system leaves it missing");
+        fs::remove_all(FRoot / "appdata");
+        Shell.BasesAsked.clear();
+        Shell.CreatedBases.clear();
+        if (SystemCreates)
+            Shell.CreatedBases.insert(os::CsidlAppData);
+        EXPECT_EQ(PrepareAppDataFolder(u"Tavelko", false), SystemCreates);
+        EXPECT_EQ(Shell.BasesAsked, std::vector<std::int32_t>{os::CsidlAppData});
+        EXPECT_EQ(fs::is_directory(FRoot / "appdata" / "Orvin Project" / "Tavelko"), SystemCreates);
+    }
+    Shell.BasesAsked.clear();
+    EXPECT_TRUE(PrepareAppDataFolder(u"Tavelko", true));
+    EXPECT_EQ(Shell.BasesAsked, std::vector<std::int32_t>{os::CsidlCommonAppData});
+}
+
 // Without an application data folder the path would name the root of the file system (on Windows of
 // the current drive).
 TEST_F(OrvinTest, NoShellFolderCreatesNothing) {
     Shell.Paths.erase(os::CsidlAppData);
     EXPECT_FALSE(PrepareAppDataFolder(u"Tavelko", false));
     EXPECT_TRUE(Dirs.Created.empty());
+    EXPECT_TRUE(Shell.BasesAsked.empty());
     const String WouldBe =
         String(1, os::PathDelim) + u"Orvin Project" + os::PathDelim + u"Tavelko" + os::PathDelim;
     EXPECT_EQ(UserAppDataDir(), WouldBe);

@@ -22,11 +22,13 @@ public:
     // the system cannot tell (access denied, a network error), so that no caller takes such a file for
     // missing.
     virtual bool FileExists(const rtl::String& FileName) const = 0;
-    // The whole content of the file; rtl::EFileError when it cannot be opened or read.
+    // The whole content of the file; rtl::EFileError when it cannot be opened or read, or when it is no
+    // regular file (links are followed) or larger than MaxFileBytes. Never waits for a writer.
     virtual std::string ReadFile(const rtl::String& FileName) const = 0;
     // Replaces the file with Bytes in one step: written to a temporary file in the same folder, flushed to
     // disk and renamed over the target. On failure raises rtl::EFileError, the old file is as it was and no
-    // temporary file is left. A replaced file keeps its permissions.
+    // temporary file is left. A replaced file keeps its permissions. A link is written through: its target,
+    // which must be a regular file, is replaced and the link stays.
     virtual void SaveFile(const rtl::String& FileName, std::string_view Bytes) const = 0;
 };
 

@@ -136,15 +136,20 @@ std::string SourceAsUtf8(std::string_view Bytes, bool& Utf16) {
     if (Bytes.size() < 2) {
         return std::string(Bytes);
     }
-    const bool Le = Bytes[0] == '\xFF' && Bytes[1] == '\xFE';
-    const bool Be = Bytes[0] == '\xFE' && Bytes[1] == '\xFF';
+    const bool MarkLe = Bytes[0] == '\xFF' && Bytes[1] == '\xFE';
+    const bool MarkBe = Bytes[0] == '\xFE' && Bytes[1] == '\xFF';
+    // Without a mark, a NUL among the first two bytes means UTF-16 too, the NUL giving the byte order, as
+    // parsers detect it (no UTF-8 text holds a NUL). Such a text must reach the parser as UTF-8 like any
+    // other, or the checks made on the text before parsing would not see what the parser reads.
+    const bool Be = MarkBe || (!MarkLe && Bytes[0] == '\0');
+    const bool Le = MarkLe || (!Be && Bytes[1] == '\0');
     if (!Le && !Be) {
         return std::string(Bytes);
     }
     Utf16 = true;
     rtl::String Text;
     Text.reserve(Bytes.size() / 2);
-    std::size_t I = 2;
+    std::size_t I = MarkLe || MarkBe ? 2 : 0;
     for (; I + 1 < Bytes.size(); I += 2) {
         const auto B0 = static_cast<unsigned char>(Bytes[I]);
         const auto B1 = static_cast<unsigned char>(Bytes[I + 1]);

@@ -85,8 +85,9 @@ rtl::String SourceLine(std::string_view Utf8, int Line);
 // surrogates and code points beyond U+10FFFF included), or npos.
 std::size_t FirstMalformedUtf8(std::string_view Text);
 
-// The document as UTF-8 without byte-order mark. A UTF-16 byte-order mark selects UTF-16 (LE or BE);
-// malformed UTF-16 becomes bytes that no UTF-8 parser accepts. Utf16 tells whether that happened.
+// The document as UTF-8 without byte-order mark. A UTF-16 byte-order mark selects UTF-16 (LE or BE), and
+// so does a NUL among the first two bytes of a text without mark (BE when the first is NUL); malformed
+// UTF-16 becomes bytes that no UTF-8 parser accepts. Utf16 tells whether UTF-16 was read.
 std::string SourceAsUtf8(std::string_view Bytes, bool& Utf16);
 
 } // namespace xml

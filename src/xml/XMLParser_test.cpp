@@ -115,6 +115,9 @@ TEST(XMLParser, SourceAsUtf8) {
         {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", true},
         {std::string("\xFF\xFE\x00\xD8<\0", 6), "\xFF<", true}, // lone surrogate
         {std::string("\xFF\xFE<\0r", 5), "<\xFF", true},        // odd byte
+        {std::string("<\0r\0/\0>\0", 8), "<r/>", true},         // no mark: the NUL gives the order
+        {std::string("\0<\0r\0/\0>", 8), "<r/>", true},
+        {std::string(" \0<\0", 4), " <", true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Bytes));

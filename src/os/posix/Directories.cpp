@@ -13,7 +13,7 @@ namespace {
 class TPosixDirectories final : public IDirectories {
 public:
     bool DirectoryExists(const rtl::String& Path) override {
-        std::string Native = rtl::StringToUtf8(Path);
+        std::string Native = rtl::StringToPathBytes(Path);
         // A trailing "/" would make lstat follow a link and skip the test of its target below.
         while (Native.size() > 1 && Native.back() == '/')
             Native.pop_back();
@@ -33,7 +33,7 @@ public:
     }
 
     bool CreateDir(const rtl::String& Path) override {
-        return ::mkdir(rtl::StringToUtf8(Path).c_str(), 0700) == 0;
+        return ::mkdir(rtl::StringToPathBytes(Path).c_str(), 0700) == 0;
     }
 };
 

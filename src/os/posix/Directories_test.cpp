@@ -64,6 +64,13 @@ TEST_F(DirectoriesTest, NamesInUtf16ReachTheFileSystem) {
     EXPECT_TRUE(Dirs->DirectoryExists(At("設定 フォルダ")));
 }
 
+TEST_F(DirectoriesTest, NamesThatAreNotUtf8ReachTheFileSystemUnchanged) {
+    const rtl::String Name = rtl::PathBytesToString(FRoot + "/\xE9t\xE9");
+    ASSERT_TRUE(Dirs->CreateDir(Name));
+    EXPECT_TRUE(fs::is_directory(FRoot + "/\xE9t\xE9"));
+    EXPECT_TRUE(Dirs->DirectoryExists(Name));
+}
+
 TEST(PathDelimTest, IsTheSlash) {
     EXPECT_EQ(PathDelim, u'/');
 }

@@ -1,12 +1,19 @@
 // The mark is an exclusive flock on "<name>.lock" ("/" in the name becomes "-") in $XDG_RUNTIME_DIR, or,
-// without a usable one, in "<temp>/orvin-<uid>", a folder that must belong to the user and be closed to
-// others. The kernel drops the lock with the last descriptor, so a copy that crashed or was killed never
-// blocks the next start; a stale lock file is harmless because only the lock counts.
+// without a usable one, in "orvin-<host>" below the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+// Both must belong to the user and be closed to others. The fallback lives in the user's own folders so
+// that no other user can take its name first (as in a shared temporary folder), and carries the host name
+// because a home on NFS is shared between machines, where the lock would reach across sessions.
+//
+// The kernel drops the lock with the last descriptor, so a copy that crashed or was killed never blocks
+// the next start; a stale lock file is harmless because only the lock counts. A lock file that another
+// user owns (left in a folder that was once open to others) counts as a mark that could not be made: the
+// copy runs unguarded rather than let that user end every start.
 
 #include "os/InstanceGuard.h"
 
+#include "os/posix/XdgBase.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -45,9 +52,16 @@ private:
     int FFd;
 };
 
-std::string AbsoluteEnv(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value != nullptr && Value[0] == '/' ? std::string(Value) : std::string();
+// The host's name as a file name: no "/" and never empty.
+std::string HostName() {
+    char Buffer[256] = {};
+    std::string Name;
+    if (::gethostname(Buffer, sizeof Buffer - 1) == 0)
+        Name = Buffer;
+    for (char& C : Name)
+        if (C == '/')
+            C = '-';
+    return Name.empty() || Name == "." || Name == ".." ? "localhost" : Name;
 }
 
 // Opens Path as a folder only this user can enter. A link in its place is never followed and a folder of
@@ -64,17 +78,18 @@ TFileDescriptor OpenPrivateFolder(const std::string& Path, bool Ours) {
 }
 
 TFileDescriptor OpenLockFolder() {
-    const std::string Runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+    const std::string Runtime = xdg::EnvPath("XDG_RUNTIME_DIR");
     if (!Runtime.empty()) {
         // The session's folder is not ours to change: one open to others is passed over.
         TFileDescriptor Dir = OpenPrivateFolder(Runtime, false);
         if (Dir.Valid())
             return Dir;
     }
-    std::string Temp = AbsoluteEnv("TMPDIR");
-    if (Temp.empty())
-        Temp = "/tmp";
-    const std::string Private = Temp + "/orvin-" + std::to_string(::geteuid());
+    const std::string Cache = xdg::BaseFolder("XDG_CACHE_HOME", ".cache");
+    if (Cache.empty())
+        return TFileDescriptor();
+    xdg::CreateBaseFolder("XDG_CACHE_HOME", ".cache");
+    const std::string Private = Cache + "/orvin-" + HostName();
     ::mkdir(Private.c_str(), 0700); // may exist already; the checks below decide
     return OpenPrivateFolder(Private, true);
 }
@@ -103,7 +118,8 @@ std::unique_ptr<TInstanceGuard> TInstanceGuard::TryAcquire(const rtl::String& Na
         TFileDescriptor Lock(
             ::openat(Dir.Get(), LockFileName(Name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         struct stat Info {};
-        if (Lock.Valid() && ::fstat(Lock.Get(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+        if (Lock.Valid() && ::fstat(Lock.Get(), &Info) == 0 && S_ISREG(Info.st_mode) &&
+            Info.st_uid == ::geteuid()) {
             int Result;
             do
                 Result = ::flock(Lock.Get(), LOCK_EX | LOCK_NB);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,12 +100,22 @@ protected:
         fs::create_directory(FRoot + "/run");
         fs::permissions(FRoot + "/run", fs::perms::owner_all);
         fs::create_directory(FRoot + "/tmp");
+        fs::create_directory(FRoot + "/home");
         Env.Set("XDG_RUNTIME_DIR", FRoot + "/run");
         Env.Set("TMPDIR", FRoot + "/tmp");
+        Env.Set("HOME", FRoot + "/home");
+        Env.Set("XDG_CACHE_HOME", std::nullopt);
     }
     void TearDown() override { fs::remove_all(FRoot); }
 
-    std::string PrivateTemp() const { return FRoot + "/tmp/orvin-" + std::to_string(::geteuid()); }
+    // Where the lock goes without a usable runtime folder.
+    std::string PrivateFolder() const {
+        char Host[256] = {};
+        ::gethostname(Host, sizeof Host - 1);
+        return FRoot + "/home/.cache/orvin-" + Host;
+    }
+    // Where it went before: a name that any user could take first.
+    std::string SharedTemp() const { return FRoot + "/tmp/orvin-" + std::to_string(::geteuid()); }
 
     std::string FRoot;
     TScopedEnvironment Env;
@@ -162,7 +173,7 @@ TEST_F(InstanceGuardTest, FiftyStartsAtOnceLeaveOneHolder) {
     EXPECT_EQ(Busy, 49);
 }
 
-TEST_F(InstanceGuardTest, WithoutUsableRuntimeDirAPrivateTempFolderIsUsed) {
+TEST_F(InstanceGuardTest, WithoutUsableRuntimeDirAFolderOfTheUsersOwnIsUsed) {
     const std::string OpenRuntime = FRoot + "/open-run";
     fs::create_directory(OpenRuntime);
     ::chmod(OpenRuntime.c_str(), 0755);
@@ -171,17 +182,26 @@ TEST_F(InstanceGuardTest, WithoutUsableRuntimeDirAPrivateTempFolderIsUsed) {
           std::optional<std::string>(OpenRuntime)}) {
         SCOPED_TRACE(Runtime.value_or("(unset)"));
         Env.Set("XDG_RUNTIME_DIR", Runtime);
-        fs::remove_all(PrivateTemp());
+        fs::remove_all(FRoot + "/home/.cache");
         auto Guard = TInstanceGuard::TryAcquire(Name);
         ASSERT_NE(Guard, nullptr);
-        struct stat Info {};
-        ASSERT_EQ(::lstat(PrivateTemp().c_str(), &Info), 0);
-        EXPECT_TRUE(S_ISDIR(Info.st_mode));
-        EXPECT_EQ(Info.st_mode & 0777, 0700U);
-        EXPECT_TRUE(fs::is_regular_file(PrivateTemp() + "/" + LockName));
+        for (const std::string& Folder : {FRoot + "/home/.cache", PrivateFolder()}) {
+            SCOPED_TRACE(Folder);
+            struct stat Info {};
+            ASSERT_EQ(::lstat(Folder.c_str(), &Info), 0);
+            EXPECT_TRUE(S_ISDIR(Info.st_mode));
+            EXPECT_EQ(Info.st_mode & 0777, 0700U);
+        }
+        EXPECT_TRUE(fs::is_regular_file(PrivateFolder() + "/" + LockName));
         THelper Other;
         EXPECT_EQ(Other.Try(), "busy");
     }
+    // $XDG_CACHE_HOME names the user's cache folder when set.
+    Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    Env.Set("XDG_CACHE_HOME", FRoot + "/cache");
+    auto Guard = TInstanceGuard::TryAcquire(Name);
+    EXPECT_TRUE(fs::is_regular_file(FRoot + "/cache/" + fs::path(PrivateFolder()).filename().string() + "/" +
+                                    LockName));
     // The session's folder was neither used nor changed.
     EXPECT_TRUE(fs::is_empty(OpenRuntime));
     struct stat Info {};
@@ -189,36 +209,85 @@ TEST_F(InstanceGuardTest, WithoutUsableRuntimeDirAPrivateTempFolderIsUsed) {
     EXPECT_EQ(Info.st_mode & 0777, 0755U);
 }
 
-TEST_F(InstanceGuardTest, TempFolderOpenToOthersIsClosedFirst) {
+TEST_F(InstanceGuardTest, PrivateFolderOpenToOthersIsClosedFirst) {
     Env.Set("XDG_RUNTIME_DIR", std::nullopt);
-    fs::create_directory(PrivateTemp());
-    ::chmod(PrivateTemp().c_str(), 0777);
+    fs::create_directories(PrivateFolder());
+    ::chmod(PrivateFolder().c_str(), 0777);
     auto Guard = TInstanceGuard::TryAcquire(Name);
     ASSERT_NE(Guard, nullptr);
     struct stat Info {};
-    ASSERT_EQ(::stat(PrivateTemp().c_str(), &Info), 0);
+    ASSERT_EQ(::stat(PrivateFolder().c_str(), &Info), 0);
     EXPECT_EQ(Info.st_mode & 0777, 0700U);
-    EXPECT_TRUE(fs::exists(PrivateTemp() + "/" + LockName));
+    EXPECT_TRUE(fs::exists(PrivateFolder() + "/" + LockName));
 }
 
 // A planted link or a folder of someone else is never written into; the copy then runs unguarded.
-TEST_F(InstanceGuardTest, PlantedTempFolderIsNotUsed) {
+TEST_F(InstanceGuardTest, PlantedPrivateFolderIsNotUsed) {
     Env.Set("XDG_RUNTIME_DIR", std::nullopt);
     const std::string Target = FRoot + "/target";
     fs::create_directory(Target);
+    fs::create_directories(FRoot + "/home/.cache");
 
-    fs::create_directory_symlink(Target, PrivateTemp());
+    fs::create_directory_symlink(Target, PrivateFolder());
     EXPECT_NE(TInstanceGuard::TryAcquire(Name), nullptr);
     EXPECT_TRUE(fs::is_empty(Target));
-    fs::remove(PrivateTemp());
+    fs::remove(PrivateFolder());
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a folder away takes root";
-    fs::create_directory(PrivateTemp());
-    ::chmod(PrivateTemp().c_str(), 0700);
-    ASSERT_EQ(::chown(PrivateTemp().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+    fs::create_directory(PrivateFolder());
+    ::chmod(PrivateFolder().c_str(), 0700);
+    ASSERT_EQ(::chown(PrivateFolder().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
     EXPECT_NE(TInstanceGuard::TryAcquire(Name), nullptr);
-    EXPECT_TRUE(fs::is_empty(PrivateTemp()));
+    EXPECT_TRUE(fs::is_empty(PrivateFolder()));
+}
+
+// Another user made the shared temporary folder's name first and holds a lock file in it: that no longer
+// reaches the guard, which works in the user's own folder.
+TEST_F(InstanceGuardTest, AHostileSharedFolderAndLockFileChangeNothing) {
+    Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    fs::create_directory(SharedTemp());
+    ::chmod(SharedTemp().c_str(), 0777);
+    const std::string Planted = SharedTemp() + "/" + LockName;
+    const int Held = ::open(Planted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(Held, 0);
+    ASSERT_EQ(::flock(Held, LOCK_EX), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Planted.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(SharedTemp().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+    }
+
+    THelper First;
+    EXPECT_EQ(First.Try(), "held");
+    THelper Second;
+    EXPECT_EQ(Second.Try(), "busy") << "the guard works";
+    EXPECT_TRUE(fs::exists(PrivateFolder() + "/" + LockName));
+    ::close(Held);
+}
+
+// A lock file in the user's folder that another user owns and holds (left from a time the folder was open
+// to others) would end every start; it counts as a guard that could not be made, and the copy runs.
+TEST_F(InstanceGuardTest, ALockFileOfAnotherUserCountsAsNoGuard) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file away takes root";
+    for (const bool Runtime : {true, false}) {
+        SCOPED_TRACE(Runtime ? "in the runtime folder" : "in the user's own folder");
+        if (!Runtime)
+            Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+        const std::string Folder = Runtime ? FRoot + "/run" : PrivateFolder();
+        fs::create_directories(Folder);
+        const std::string Planted = Folder + "/" + LockName;
+        const int Held = ::open(Planted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(Held, 0);
+        ASSERT_EQ(::flock(Held, LOCK_EX), 0);
+        ASSERT_EQ(::fchown(Held, ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+
+        THelper First;
+        EXPECT_EQ(First.Try(), "held") << "the copy runs";
+        THelper Second;
+        EXPECT_EQ(Second.Try(), "held") << "and so does the next: there is no guard";
+        ::close(Held);
+    }
 }
 
 TEST_F(InstanceGuardTest, PlantedLinkInPlaceOfTheLockFileIsNotFollowed) {

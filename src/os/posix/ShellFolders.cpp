@@ -8,13 +8,18 @@
 //                      with others, as the Public folder is on Windows. Nothing system-wide is both
 //                      shared and writable.
 // A relative value counts as unset, as the XDG base directory rules say. An unknown identifier, or a
-// folder below an unknown home, gives the empty string.
+// folder below an unknown home, gives the empty string. Names are bytes here: those that are not UTF-8
+// travel as escapes (rtl::PathBytesToString) and reach the system unchanged.
+//
+// The base folders sfAppData and sfLocalAppData are created 0700 when missing, as the XDG base directory
+// rules ask: a new account or a new $XDG_CONFIG_HOME has none yet.
 
 #include "os/ShellFolders.h"
 
+#include "os/posix/XdgBase.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,25 +28,8 @@ namespace os {
 
 namespace {
 
-std::string EnvPath(const char* Name) {
-    const char* Value = std::getenv(Name);
-    if (Value == nullptr || Value[0] != '/')
-        return {};
-    return Value;
-}
-
-std::string HomeDir() {
-    std::string Home = EnvPath("HOME");
-    if (!Home.empty())
-        return Home;
-    std::vector<char> Buffer(16384);
-    passwd Entry{};
-    passwd* Found = nullptr;
-    if (::getpwuid_r(::getuid(), &Entry, Buffer.data(), Buffer.size(), &Found) == 0 && Found != nullptr &&
-        Found->pw_dir != nullptr && Found->pw_dir[0] == '/')
-        return Found->pw_dir;
-    return {};
-}
+using xdg::EnvPath;
+using xdg::HomeDir;
 
 // Home + "/" + Sub, or nothing when the home is unknown.
 std::string BelowHome(const std::string& Home, const char* Sub) {
@@ -148,7 +136,15 @@ std::string FolderPath(std::int32_t Csidl) {
 class TXdgShellFolders final : public IShellFolders {
 public:
     rtl::String GetFolderPath(std::int32_t Csidl) override {
-        return rtl::Utf8ToString(StripTrailingDelims(FolderPath(Csidl)));
+        return rtl::PathBytesToString(StripTrailingDelims(FolderPath(Csidl)));
+    }
+
+    void CreateMissingBaseFolder(std::int32_t Csidl) override {
+        if (Csidl == CsidlAppData) {
+            xdg::CreateBaseFolder("XDG_CONFIG_HOME", ".config");
+        } else if (Csidl == CsidlLocalAppData) {
+            xdg::CreateBaseFolder("XDG_DATA_HOME", ".local/share");
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -92,6 +93,56 @@ TEST_F(ShellFoldersTest, UserDirectoriesFromUserDirsFile) {
 TEST_F(ShellFoldersTest, NonAsciiPathsArriveAsUtf16) {
     Env.Set("XDG_CONFIG_HOME", "/home/ユーザー/設定");
     EXPECT_EQ(Folders->GetFolderPath(CsidlAppData), u"/home/ユーザー/設定");
+}
+
+// A home folder named in Latin-1 (or any bytes that are not UTF-8) arrives as escapes and goes back to
+// the system as the same bytes.
+TEST_F(ShellFoldersTest, NamesThatAreNotUtf8TravelUnchanged) {
+    const std::string Home = FRoot + "/h\xF6me";
+    fs::create_directory(Home);
+    Env.Set("HOME", Home);
+    const rtl::String Config = Folders->GetFolderPath(CsidlAppData);
+    EXPECT_EQ(Config, rtl::Utf8ToString(FRoot) + u"/h\xDCF6me/.config");
+    EXPECT_EQ(rtl::StringToPathBytes(Config), Home + "/.config");
+    Folders->CreateMissingBaseFolder(CsidlAppData);
+    EXPECT_TRUE(fs::is_directory(Home + "/.config"));
+}
+
+// A new account, or a new $XDG_CONFIG_HOME, has no base folders yet: they are made private to the user,
+// each missing level; nothing else is created and what exists is left as it is.
+TEST_F(ShellFoldersTest, MissingBaseFoldersAreCreatedPrivate) {
+    const std::string Home = FRoot + "/home";
+    Folders->CreateMissingBaseFolder(CsidlLocalAppData);
+    EXPECT_FALSE(fs::exists(Home)) << "the home folder is never made";
+
+    fs::create_directory(Home);
+    Env.Set("XDG_CONFIG_HOME", FRoot + "/new/config/");
+    for (const std::int32_t Csidl : {CsidlPersonal, CsidlCommonAppData, CsidlMyPictures, CsidlCommonDocuments,
+                                     CsidlAppData, CsidlLocalAppData, 0x00}) {
+        Folders->CreateMissingBaseFolder(Csidl);
+    }
+    for (const std::string& Created :
+         {FRoot + "/new", FRoot + "/new/config", Home + "/.local", Home + "/.local/share"}) {
+        SCOPED_TRACE(Created);
+        struct stat Info {};
+        ASSERT_EQ(::stat(Created.c_str(), &Info), 0);
+        EXPECT_TRUE(S_ISDIR(Info.st_mode));
+        EXPECT_EQ(Info.st_mode & 0777, 0700U);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Home), fs::directory_iterator()), 1) << "only .local";
+
+    fs::remove_all(FRoot + "/new");
+    fs::create_directory(FRoot + "/new");
+    fs::permissions(FRoot + "/new", fs::perms(0755));
+    Folders->CreateMissingBaseFolder(CsidlAppData);
+    EXPECT_EQ(fs::status(FRoot + "/new").permissions(), fs::perms(0755));
+    EXPECT_TRUE(fs::is_directory(FRoot + "/new/config"));
+
+    // A file where the folder belongs stays a file.
+    Env.Set("XDG_CONFIG_HOME", FRoot + "/file/config");
+    std::ofstream(FRoot + "/file") << "x";
+    Folders->CreateMissingBaseFolder(CsidlAppData);
+    EXPECT_TRUE(fs::is_regular_file(FRoot + "/file"));
 }
 
 TEST_F(ShellFoldersTest, WithoutHomeThePasswordDatabaseGivesIt) {

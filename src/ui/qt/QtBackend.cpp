@@ -54,6 +54,8 @@ void TQtBackend::ExitAtSessionEnd() {
 
 void TQtBackend::ShowError(const rtl::String& Title, const rtl::String& Message) {
     QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
+    // Messages carry file contents and paths: text that looks like markup must show as it is written.
+    Box.setTextFormat(Qt::PlainText);
     Box.exec();
 }
 

@@ -1,6 +1,7 @@
 // The expat backend of ParseXML. Expat runs without its own namespace processing so that attributes keep
 // their written order; prefixes are resolved here against the declarations in scope.
 
+#include "xml/EntityExpansion.h"
 #include "xml/XMLNames.h"
 #include "xml/XMLParser.h"
 
@@ -8,6 +9,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace xml {
@@ -15,6 +17,17 @@ namespace xml {
 namespace {
 
 const rtl::String XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+
+// The 1-based line of Offset in Text, counted as expat counts: CR LF, CR and LF each end a line.
+int LineAt(std::string_view Text, std::size_t Offset) {
+    int Line = 1;
+    for (std::size_t I = 0; I < Offset && I < Text.size(); ++I) {
+        if (Text[I] == '\n' || (Text[I] == '\r' && (I + 1 >= Text.size() || Text[I + 1] != '\n'))) {
+            ++Line;
+        }
+    }
+    return Line;
+}
 
 rtl::String Str(const XML_Char* S) {
     return S ? rtl::Utf8ToString(S) : rtl::String();
@@ -140,9 +153,13 @@ private:
     }
 
     void Fail(rtl::String Why) {
+        FailAt(std::move(Why), static_cast<int>(XML_GetCurrentLineNumber(FParser.get())));
+    }
+
+    void FailAt(rtl::String Why, int Line) {
         FFailed = true;
         FReason = std::move(Why);
-        FLine = static_cast<int>(XML_GetCurrentLineNumber(FParser.get()));
+        FLine = Line;
     }
 
     rtl::String Resolve(rtl::StringView Prefix, bool IsElement) const {
@@ -165,6 +182,15 @@ private:
         auto& R = Self(Data);
         R.Guard([&] {
             const rtl::String QName = Str(Name);
+            // Defaults of the attribute-list declarations are copied into every element that lacks the
+            // attribute: they count as expansion too, or a short document could grow without end.
+            const int Specified = XML_GetSpecifiedAttributeCount(R.FParser.get());
+            for (const XML_Char** A = Atts + (Specified > 0 ? Specified : 0); *A; A += 2) {
+                R.FDefaulted += std::char_traits<XML_Char>::length(A[1]);
+                if (R.FDefaulted > MaxEntityExpansion) {
+                    throw rtl::Exception(Reason(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+                }
+            }
             std::vector<TXMLAttribute> Attributes;
             std::size_t Declared = 0;
             for (const XML_Char** A = Atts; *A; A += 2) {
@@ -280,6 +306,14 @@ private:
             R.FPublicId = Str(PubId);
             R.FHasSubset = HasInternalSubset != 0;
             R.FDocTypeStart = static_cast<std::size_t>(XML_GetCurrentByteIndex(R.FParser.get()));
+            // Expat expands nested references by recursion; the bounds are checked on the text before it
+            // reads a single declaration of the subset.
+            if (const auto Overrun = FindEntityOverrun(R.FSource, R.FDocTypeStart)) {
+                R.FailAt(Reason(Overrun->Recursive ? XML_ERROR_RECURSIVE_ENTITY_REF
+                                                   : XML_ERROR_AMPLIFICATION_LIMIT_BREACH),
+                         LineAt(R.FSource, Overrun->Offset));
+                XML_StopParser(R.FParser.get(), XML_FALSE);
+            }
         });
     }
 
@@ -340,6 +374,7 @@ private:
     rtl::String FDocTypeName, FSystemId, FPublicId;
     bool FHasSubset = false;
     std::size_t FDocTypeStart = 0;
+    std::size_t FDefaulted = 0; // bytes of defaulted attribute values so far
     bool FFailed = false;
     rtl::String FReason;
     int FLine = 0;

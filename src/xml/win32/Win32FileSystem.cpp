@@ -7,11 +7,13 @@
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
 #include "rtl/win32/WideString.h"
+#include "xml/FileErrors.h"
 #include "xml/win32/Win32FileCalls.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -33,15 +35,13 @@ rtl::String SystemMessage(DWORD Error) {
     return rtl::FromWide(std::wstring_view(Buffer, Length));
 }
 
-[[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, const rtl::String& Why) {
-    throw rtl::EFileError(rtl::String(What) + u" \"" + FileName + u"\": " + Why);
+[[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, rtl::StringView Why) {
+    throw FileError(What, FileName, Why);
 }
 
 [[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, DWORD Error) {
     Raise(What, FileName, SystemMessage(Error));
 }
-
-const char16_t* const IsAFolder = u"フォルダーです";
 
 bool IsSharingError(DWORD Error) {
     return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION;
@@ -137,20 +137,19 @@ public:
             const DWORD Error = ::GetLastError();
             const DWORD Attributes = FCalls->Attributes(Name.c_str());
             if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                Raise(u"ファイルを開けません", FileName, IsAFolder);
+                Raise(u"ファイルを開けません", FileName, NotARegularFile);
             Raise(u"ファイルを開けません", FileName, Error);
         }
         // A device or a pipe may never end or never answer.
         if (::GetFileType(File.Get()) != FILE_TYPE_DISK)
-            Raise(u"ファイルを開けません", FileName, u"通常のファイルではありません");
+            Raise(u"ファイルを開けません", FileName, NotARegularFile);
         LARGE_INTEGER Size{};
         if (!::GetFileSizeEx(File.Get(), &Size))
             Raise(u"ファイルを読み込めません", FileName, ::GetLastError());
         const auto TooLarge = [&] {
-            Raise(u"ファイルが大きすぎます", FileName,
-                  rtl::IntToStr(static_cast<std::int64_t>(MaxFileBytes >> 20)) + u" MiB を超えています");
+            Raise(u"ファイルを読み込めません", FileName, LargerThanMaxFileBytes);
         };
-        if (static_cast<unsigned long long>(Size.QuadPart) > MaxFileBytes)
+        if (static_cast<std::uint64_t>(Size.QuadPart) > MaxFileBytes)
             TooLarge();
         std::string Bytes;
         Bytes.reserve(static_cast<std::size_t>(Size.QuadPart));
@@ -171,6 +170,9 @@ public:
 
     void SaveFile(const rtl::String& FileName, std::string_view Bytes) const override {
         const std::wstring Target = rtl::ToWide(FileName);
+        if (const DWORD Found = ::GetFileAttributesW(Target.c_str());
+            Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw FileError(u"ファイルを置き換えられません", FileName, NotARegularFile);
         std::mt19937 Random(std::random_device{}());
         std::wstring Temp;
         rtl::THandle File;
@@ -196,7 +198,7 @@ public:
         if (!Lookup(Target, Attributes))
             Fail(u"ファイルを置き換えられません", SystemMessage(::GetLastError()));
         if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            Fail(u"ファイルを置き換えられません", IsAFolder);
+            Fail(u"ファイルを置き換えられません", NotARegularFile);
         if (Attributes == INVALID_FILE_ATTRIBUTES) {
             if (!Retrying([&] {
                     return FCalls->Move(ApiPath(Temp).c_str(), ApiPath(Target).c_str(),
