@@ -271,7 +271,7 @@ TEST_F(PosixFileSystem, StaleTemporaryFilesGoAtTheNextSave) {
         Want.insert(Want.begin() + 2, ".Config.xml.tmp66");
     }
     EXPECT_EQ(Left, Want);
-    EXPECT_EQ(Read(F), "new");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(F)), "new");
 }
 
 // Dotfile managers link the settings file to their own tree: the save writes the link's target, crash-safe
@@ -297,7 +297,7 @@ TEST_F(PosixFileSystem, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
         FFiles->SaveFile(F, C.Name);
         EXPECT_TRUE(fs::is_symlink(C.Link));
         EXPECT_EQ(fs::read_symlink(C.Link), C.To);
-        EXPECT_EQ(Read(rtl::Utf8ToString(Target.string())), C.Name);
+        EXPECT_EQ(testsupport::FileBytes(Target), C.Name);
         EXPECT_EQ(FFiles->ReadFile(F), C.Name);
         EXPECT_EQ(ModeOf(Target.string()) & 07777, 0640u);
         EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "dotfiles/tavelko"), fs::directory_iterator()),
@@ -309,7 +309,7 @@ TEST_F(PosixFileSystem, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
     fs::create_symlink("../dotfiles/tavelko/New.xml", FDir / "config/New.xml");
     FFiles->SaveFile(Name("config/New.xml"), "made");
     EXPECT_TRUE(fs::is_symlink(FDir / "config/New.xml"));
-    EXPECT_EQ(Read(Name("dotfiles/tavelko/New.xml")), "made");
+    EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(Name("dotfiles/tavelko/New.xml"))), "made");
 
     // A link to what is no regular file changes nothing.
     for (const char* To : {"/dev/null", "../dotfiles"}) {

@@ -185,7 +185,7 @@ public:
         if (!File.Valid())
             Raise(u"ファイルを作成できません", FileName, ::GetLastError());
 
-        const auto Fail = [&](const char16_t* What, const rtl::String& Why) {
+        const auto Fail = [&](const char16_t* What, rtl::StringView Why) {
             File.Reset();
             Delete(Temp);
             Raise(What, FileName, Why);
