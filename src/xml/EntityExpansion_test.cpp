@@ -119,7 +119,7 @@ TEST(EntityExpansion, TheParserKeepsTheBounds) {
         {"too deep", "<!DOCTYPE r [\n" + Chain(MaxEntityDepth + 1) + "]>\n<r>&e16;</r>",
          "エンティティの展開が大きすぎます", MaxEntityDepth + 4},
         {"recursive", "<!DOCTYPE r [\n<!ENTITY a '&b;'>\n<!ENTITY b '&a;'>\n]>\n<r>\n&b;</r>",
-         "recursive entity reference", 6},
+         "エンティティの展開が大きすぎます", 6},
         {"defaulted attributes beyond the bound",
          "<!DOCTYPE r [<!ATTLIST a x CDATA '" + Default + "'>]>\n<r>\n" + Repeat("<a/>", 16) + "\n<a/></r>",
          "エンティティの展開が大きすぎます", 4},

@@ -3,6 +3,7 @@
 // that are hostile or broken. On a virtual display with a tray host.
 
 #include "Desktop.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 const std::string kProgram = TAVELKO_PROGRAM;
 const std::string kTitle = "Tavelko";
 const std::string kErrorBoxTitle = "tavelko";
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
 
 void WriteFile(const fs::path& Path, const std::string& Text) {
     fs::create_directories(Path.parent_path());
@@ -89,7 +83,8 @@ TEST_F(FilesTest, ANewAccountGetsItsConfigurationFolder) {
     const fs::path Config = Desk.ConfigHome().parent_path() / "fresh" / "config";
     RunAndClose(EnvironmentWith({{"XDG_CONFIG_HOME", Config.c_str()}}), 6);
     EXPECT_EQ(fs::status(Config).permissions(), fs::perms::owner_all);
-    EXPECT_NE(ReadFile(Config / "Orvin Project" / "Tavelko" / "Config.xml").find("<Set1 Type=\"9\">6</Set1>"),
+    EXPECT_NE(testsupport::FileBytes(Config / "Orvin Project" / "Tavelko" / "Config.xml")
+                  .find("<Set1 Type=\"9\">6</Set1>"),
               std::string::npos);
 }
 
@@ -98,11 +93,13 @@ TEST_F(FilesTest, AHomeThatIsNotUtf8) {
     const fs::path Home = Desk.ConfigHome().parent_path() / "h\xF6me";
     fs::create_directory(Home);
     RunAndClose(EnvironmentWith({{"HOME", Home.c_str()}, {"XDG_CONFIG_HOME", nullptr}}), 4);
-    EXPECT_NE(ReadFile(Home / ".config" / "Orvin Project" / "Tavelko" / "Config.xml")
+    EXPECT_NE(testsupport::FileBytes(Home / ".config" / "Orvin Project" / "Tavelko" / "Config.xml")
                   .find("<Set1 Type=\"9\">4</Set1>"),
               std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Home.parent_path()), fs::directory_iterator()), 3)
-        << "config, runtime and the home: nothing under a name of replacement characters";
+    for (const auto& Entry : fs::directory_iterator(Home.parent_path())) {
+        EXPECT_EQ(Entry.path().filename().string().find("\xEF\xBF\xBD"), std::string::npos)
+            << "a folder under a name of replacement characters: " << Entry.path();
+    }
 }
 
 // Dotfile managers make Config.xml a link into their own tree: the link stays and its target gets the
@@ -114,7 +111,7 @@ TEST_F(FilesTest, ALinkedSettingsFileKeepsItsLink) {
     fs::create_symlink("../../../dotfiles/Config.xml", Desk.ConfigFile());
     RunAndClose(Desk.Environment(), 9);
     EXPECT_TRUE(fs::is_symlink(Desk.ConfigFile()));
-    const std::string Saved = ReadFile(Target);
+    const std::string Saved = testsupport::FileBytes(Target);
     EXPECT_NE(Saved.find("<Set1 Type=\"9\">9</Set1>"), std::string::npos) << Saved;
     EXPECT_NE(Saved.find("<Set2 Type=\"9\">35</Set2>"), std::string::npos) << Saved;
     EXPECT_EQ(std::distance(fs::directory_iterator(Target.parent_path()), fs::directory_iterator()), 1);

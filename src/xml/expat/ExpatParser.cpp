@@ -58,6 +58,7 @@ rtl::String Reason(XML_Error Code) {
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
         return ParseErrorReason(ExternalEntity);
     case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+    case XML_ERROR_RECURSIVE_ENTITY_REF: // an expansion without end
         return ParseErrorReason(EntityExpansion);
     case XML_ERROR_UNKNOWN_ENCODING:
     case XML_ERROR_INCORRECT_ENCODING:
