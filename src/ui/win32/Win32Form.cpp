@@ -104,6 +104,16 @@ SIZE TWin32FormPeer::OuterSize(UINT Dpi) const {
 void TWin32FormPeer::SizeWindow() {
     const SIZE Outer = OuterSize(FDpi);
     ::SetWindowPos(Window(), nullptr, 0, 0, Outer.cx, Outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system draws may differ from the one it computed for the dpi (a system that scales
+    // per monitor in name only draws it at its own): the client area is what must come out right.
+    RECT Client;
+    ::GetClientRect(Window(), &Client);
+    const int Wide = Scale(FForm.ClientWidth(), FDpi) - Client.right;
+    const int High = Scale(FForm.ClientHeight(), FDpi) - Client.bottom;
+    if (Wide != 0 || High != 0) {
+        ::SetWindowPos(Window(), nullptr, 0, 0, Outer.cx + Wide, Outer.cy + High,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TWin32FormPeer::Centre() {

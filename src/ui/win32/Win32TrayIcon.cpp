@@ -126,7 +126,8 @@ void TWin32TrayIconPeer::Add() {
 }
 
 void TWin32TrayIconPeer::Update() {
-    if (!FTray.Visible()) {
+    // An icon not yet offered gets everything with its first add.
+    if (!FTray.Visible() || !FOffered) {
         return;
     }
     NOTIFYICONDATAW Icon = Data();
