@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of Tavelko.exe under Wine: the real program on a private virtual display with a tray
 # host, driven by synthetic input, in a Wine prefix of its own that only these tests use.
-#   tavelko_e2e.sh SCENARIO TAVELKO_EXE WINE_PREFIX SCREENSHOT_DIR
+#   tavelko_e2e.sh SCENARIO TAVELKO_EXE WINE_PREFIX SCREENSHOT_DIR [SHELL_EXE]
+# SHELL_EXE (tavelko_e2e_shell.exe) sends what the Windows shell sends: keys on the tray icon, a new
+# task bar, a new display scale.
 # Each scenario starts its own display and its own Wine session (wineserver), so that Wine's desktop
 # process and its tray icons live on that display; scenarios must not run in parallel (one prefix).
 set -euo pipefail
@@ -10,6 +12,7 @@ scenario=$1
 exe=$2
 prefix=$3
 shots=$4
+shell_exe=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../scripts/wine-run
 wineserver=/usr/lib/wine/wineserver64
@@ -273,6 +276,18 @@ tray_picture() { # file
     import -window root -crop 24x24+$((x - 12))+$((y - 12)) "$1"
 }
 
+# A message of the Windows shell to the running program (see ShellMessages.cpp).
+shell_says() {
+    [[ -n $shell_exe ]] || fail "no shell program given"
+    "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
+}
+# Whether the tray icon shows the picture in File now (or not); Wine docks an icon before it paints it.
+picture_is() {
+    tray_picture "$work/now.png"
+    cmp -s "$1" "$work/now.png"
+}
+picture_is_not() { ! picture_is "$1"; }
+
 # What the program writes for presets 1 and 2, the same bytes as the Linux program's.
 expected_config() { # set1 set2
     printf '<?xml version="1.0" encoding="utf-8"?>\n<root>\n\t<Set>\n\t\t<Set1 Type="9">%s</Set1>\n\t\t<Set2 Type="9">%s</Set2>\n\t</Set>\n</root>\n' "$1" "$2"
@@ -515,6 +530,137 @@ scenario_dpi() {
     keys Tab Return
     check "the scaled item 20 is applied, calls: $(speeds_set)" speed_set 20
     keys alt+F4
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# The tray icon from the keyboard, as the shell reports keys with notification-icon version 4: Enter or
+# Space on the icon (NIN_KEYSELECT) does what a double click does, the context-menu key (WM_CONTEXTMENU)
+# what the right button's press does. A right double click shows the window and cycles.
+scenario_traykeys() {
+    write_config "$(rewritten_config 3 35)"
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    sleep 1
+    tray_picture "$work/main-icon.png"
+    check "key selection delivered" shell_says key-select
+    retry 5 test "$(speeds_set)" = "3 " || fail "a key selection applies preset 1 (3), calls: $(speeds_set)"
+    tray_picture "$work/image1.png"
+    check "a key selection shows image 1" bash -c "! cmp -s '$work/main-icon.png' '$work/image1.png'"
+    check "no window after a key selection" no_main_window
+    check "context-menu key delivered" shell_says context-menu
+    retry 10 main_window >/dev/null || fail "the context-menu key did not show the window"
+    wait_main_window
+    screenshot traykeys-shown
+    check "the speed stays after the context-menu key, calls: $(speeds_set)" test "$(speeds_set)" = "3 "
+    click_button 最小化
+    retry 10 no_main_window || fail "最小化 did not hide the window"
+    click_tray 3 2
+    retry 10 main_window >/dev/null || fail "a right double click did not show the window"
+    check "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)" \
+        retry 5 test "$(speeds_set)" = "3 20 "
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# Explorer started again: its new notification area is empty and it broadcasts "TaskbarCreated"; the
+# icon comes back with the image and tip it had.
+scenario_taskbar() {
+    write_config "$(rewritten_config 3 35)"
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    sleep 1
+    click_tray 1 2
+    click_tray 1 2
+    check "two double clicks apply 3 and 20, calls: $(speeds_set)" test "$(speeds_set)" = "3 20 "
+    tray_picture "$work/image2.png"
+    check "the icon taken out of the notification area" shell_says drop-icon
+    retry 10 no_tray_icon || fail "the icon did not leave the notification area"
+    screenshot taskbar-lost
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not bring the icon back"
+    check "the icon comes back with image 2" retry 5 picture_is "$work/image2.png"
+    hover_tray
+    screenshot taskbar-back-hint
+    check "no window meanwhile" no_main_window
+    check "no task-bar window meanwhile" no_taskbar_window
+    click_tray 1 2
+    check "the icon works on: slot 0 (10), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 20 10 "
+    click_tray 3 1
+    retry 10 main_window >/dev/null || fail "a right-button press did not show the window"
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# At log-on a "/T" start may come before Explorer's notification area: the program keeps its icon's state
+# and adds it, with its present image and tip, when the new task bar is announced. This copy of the
+# program meets no notification area while a marker file exists, and records its calls.
+scenario_logon() {
+    write_config "$(rewritten_config 3 35)"
+    local marker=$work/no-shell
+    shell_log=$work/shell.log
+    touch "$marker"
+    TAVELKO_E2E_NO_SHELL=$(winepath_of "$marker") TAVELKO_E2E_SHELL_LOG=$(winepath_of "$shell_log") start_app /T
+    sleep 3
+    check "the program runs while there is no notification area" kill -0 "$app_pid"
+    check "no icon without a notification area" no_tray_icon
+    check "no window after /T" no_main_window
+    screenshot logon-before
+    rm -f "$marker"
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not add the icon"
+    # The add at start and the hint set after it fail; the add on TaskbarCreated carries the main icon.
+    check "the calls: $(tr '\n' ',' <"$shell_log")" \
+        test "$(tr '\n' ',' <"$shell_log")" = "ADD 16 0,MODIFY 16 0,MODIFY 16 0,ADD 16 0,MODIFY 16 0,ADD 16 1,SETVERSION 16 1,"
+    sleep 1
+    screenshot logon-after
+    hover_tray
+    screenshot logon-hint
+    click_tray 1 2
+    check "the icon cycles: preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    click_tray 3 1
+    retry 10 main_window >/dev/null || fail "a right-button press did not show the window"
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+winepath_of() { "$wine_run" --prefix "$WINEPREFIX" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The display's scale changes while the program runs (WM_GETDPISCALEDSIZE and WM_DPICHANGED, which Wine
+# does not send itself): the window keeps its layout at the new size and the tray icon takes its picture
+# drawn for the new size. This copy of the program records its notification-area calls.
+scenario_dpichange() {
+    rm -f "$(config_file)"
+    shell_log=$work/shell.log
+    TAVELKO_E2E_SHELL_LOG=$(winepath_of "$shell_log") start_app
+    wait_main_window
+    click_button 最小化
+    retry 10 tray_icon >/dev/null || fail "no tray icon after 最小化"
+    sleep 1
+    tray_picture "$work/icon-96.png"
+    check "the 16-pixel main icon goes to the shell at 96 dpi: $(cat "$shell_log")" grep -qx "ADD 16 1" "$shell_log"
+    click_tray 3 1
+    wait_main_window
+    check "WM_DPICHANGED 144 delivered" shell_says dpi 144
+    client_width=789
+    client_height=639
+    retry 10 main_window >/dev/null || fail "the client area is not 789 x 639 at 144 dpi: $(program_windows)"
+    wait_main_window
+    screenshot dpichange-144
+    # Wine's tray host draws every icon at its own size, so what the program hands over is read from the
+    # record of this copy's notification-area calls.
+    check "the tray icon's 24-pixel picture goes to the shell at 144 dpi: $(tail -n1 "$shell_log")" \
+        retry 5 grep -qx "MODIFY 24 1" "$shell_log"
+    check "WM_DPICHANGED 96 delivered" shell_says dpi 96
+    client_width=526
+    client_height=426
+    retry 10 main_window >/dev/null || fail "the client area is not 526 x 426 at 96 dpi again"
+    wait_main_window
+    check "the 16-pixel picture goes to the shell at 96 dpi again: $(tail -n1 "$shell_log")" \
+        retry 5 test "$(tail -n1 "$shell_log")" = "MODIFY 16 1"
+    check "the tray host shows the picture it showed before" retry 5 picture_is "$work/icon-96.png"
+    click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
