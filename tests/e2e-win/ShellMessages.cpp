@@ -4,7 +4,7 @@
 //   tavelko_e2e_shell drop-icon       the notification area loses the icon, as when Explorer ends
 //   tavelko_e2e_shell taskbar-created the broadcast of a new task bar
 //   tavelko_e2e_shell dpi N           the display's scale changes to N dpi (WM_DPICHANGED)
-//   tavelko_e2e_shell taskbar-buttons the captions of the task bar's buttons, one a line
+//   tavelko_e2e_shell taskbar-windows what the task bar shows: class, place, size and text of each
 // Exit code 0 when the message was delivered, 1 when the program's window was not found.
 
 #include <windows.h>
@@ -119,25 +119,30 @@ int DpiChanged(UINT Dpi) {
     return Found == 3 ? 0 : 1;
 }
 
-BOOL CALLBACK PrintButton(HWND Window, LPARAM) {
-    wchar_t Class[32] = {};
-    ::GetClassNameW(Window, Class, 32);
-    if (::IsWindowVisible(Window) && ::lstrcmpiW(Class, L"Button") == 0) {
-        wchar_t Text[256] = {};
-        ::GetWindowTextW(Window, Text, 256);
-        char Utf8[1024] = {};
-        ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
-        std::printf("%s\n", Utf8);
+// One line per shown window on the task bar: its class, its place on the screen and its text.
+BOOL CALLBACK PrintChild(HWND Window, LPARAM) {
+    if (!::IsWindowVisible(Window)) {
+        return TRUE;
     }
+    wchar_t Class[64] = {};
+    ::GetClassNameW(Window, Class, 64);
+    wchar_t Text[256] = {};
+    ::GetWindowTextW(Window, Text, 256);
+    RECT Rect;
+    ::GetWindowRect(Window, &Rect);
+    char Utf8[1024] = {};
+    ::WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
+    std::printf("%ls %ld %ld %ld %ld %s\n", Class, Rect.left, Rect.top, Rect.right - Rect.left,
+                Rect.bottom - Rect.top, Utf8);
     return TRUE;
 }
 
-int TaskbarButtons() {
+int TaskbarWindows() {
     HWND Bar = Find(L"Shell_TrayWnd");
     if (Bar == nullptr) {
         return 1;
     }
-    ::EnumChildWindows(Bar, PrintButton, 0);
+    ::EnumChildWindows(Bar, PrintChild, 0);
     std::fflush(stdout);
     return 0;
 }
@@ -161,8 +166,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(What, "dpi") == 0 && argc > 2) {
         return DpiChanged(static_cast<UINT>(std::atoi(argv[2])));
     }
-    if (std::strcmp(What, "taskbar-buttons") == 0) {
-        return TaskbarButtons();
+    if (std::strcmp(What, "taskbar-windows") == 0) {
+        return TaskbarWindows();
     }
     std::fprintf(stderr, "unknown request\n");
     return 2;

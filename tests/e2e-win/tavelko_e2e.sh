@@ -93,10 +93,14 @@ start_desktop() {
     retry 20 test -s "$work/display" || fail "Xvfb did not start"
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-        --transparent false >"$work/trayer.log" 2>&1 &
-    trayer_pid=$!
-    retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
+    # Wine's own shell brings its task bar and notification area; every other scenario docks the icon
+    # in an X11 tray host.
+    if [[ $scenario != shell ]]; then
+        trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+            --transparent false >"$work/trayer.log" 2>&1 &
+        trayer_pid=$!
+        retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
+    fi
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
@@ -662,6 +666,95 @@ scenario_dpichange() {
     check "the tray host shows the picture it showed before" retry 5 picture_is "$work/icon-96.png"
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# ---- Wine's own shell: a desktop of 1024 x 768 with a task bar along the bottom (20 pixels), its
+# notification area at the right end. Programs are started inside it.
+shell_desktop=shell,1024x768
+# The one icon in the notification area.
+shell_icon_x=1011
+shell_icon_y=757
+
+# Starts Tavelko.exe with Args inside Wine's shell; app_log holds the SystemParametersInfo trace.
+start_in_shell() {
+    runs=$((runs + 1))
+    app_log=$work/run$runs.log
+    local path
+    path=$(winepath_of "$exe")
+    WINEDEBUG=-all,trace+system "$wine_run" --prefix "$WINEPREFIX" explorer /desktop=$shell_desktop "$path" "$@" \
+        >/dev/null 2>"$app_log" &
+    app_pids+=($!)
+}
+# A request of tavelko_e2e_shell.exe from inside the shell's desktop, whose task bar it reads.
+in_shell_says() {
+    local path
+    path=$(winepath_of "$shell_exe")
+    "$wine_run" --prefix "$WINEPREFIX" explorer /desktop=$shell_desktop "$path" "$@" 2>/dev/null | tr -d '\r'
+}
+# The task bar's buttons for programs' windows (the Start button stands at its left end).
+task_buttons() { in_shell_says taskbar-windows | awk '$1 == "Button" && $2 > 0' | wc -l; }
+task_buttons_are() { [[ $(task_buttons) -eq $1 ]]; }
+# Whether the notification area shows an icon: more than the task bar's own two colours there.
+shell_icon_shown() {
+    local colours
+    colours=$(import -window root -crop 16x16+$((shell_icon_x - 8))+$((shell_icon_y - 8)) png:- 2>/dev/null |
+        convert png:- -format %k info:)
+    ((colours > 2))
+}
+click_shell_icon() { # button count
+    xdotool mousemove $shell_icon_x $shell_icon_y click --repeat "$2" --delay 120 "$1"
+    sleep 0.5
+}
+program_running() { xdotool search --class tavelko.exe >/dev/null 2>&1; }
+program_ended() { ! program_running; }
+# The program's framed window in the shell: the largest of its windows.
+shell_window() {
+    program_windows | awk '$2 > 300 && $3 > 300 { print $1; found = 1 } END { exit !found }'
+}
+shell_window_shown() { shell_window >/dev/null; }
+no_shell_window() { ! shell_window >/dev/null; }
+focus_shell_window() {
+    local w X Y
+    w=$(shell_window) || fail "no window in the shell"
+    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(X|Y)=')"
+    # The caption: the window comes to the front and takes the keyboard.
+    xdotool mousemove $((X + 200)) $((Y + 8)) click 1
+    sleep 0.5
+}
+
+# The tray scenario in Wine's own shell, with the task-bar rule: a button while the window is shown,
+# none while the program lives only in the notification area.
+scenario_shell() {
+    write_config "$(rewritten_config 3 35)"
+    start_in_shell /T
+    retry 30 program_running || fail "the program did not start in the shell"
+    retry 20 shell_icon_shown || fail "no icon in the shell's notification area"
+    sleep 1
+    screenshot shell-tray
+    check "no window after /T" no_shell_window
+    check "no task-bar button after /T: $(in_shell_says taskbar-windows | tr '\n' ';')" task_buttons_are 0
+    click_shell_icon 1 2
+    check "a double click applies preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    click_shell_icon 3 1
+    retry 10 shell_window_shown || fail "a right-button press did not show the window"
+    sleep 1
+    screenshot shell-shown
+    check "one task-bar button while the window is shown: $(in_shell_says taskbar-windows | tr '\n' ';')" \
+        retry 5 task_buttons_are 1
+    focus_shell_window
+    # The speeds have the keyboard: Tab to the tool bar's first button, one along to "最小化".
+    keys Tab Right Return
+    retry 10 no_shell_window || fail "最小化 did not hide the window"
+    check "no task-bar button after 最小化: $(in_shell_says taskbar-windows | tr '\n' ';')" \
+        retry 5 task_buttons_are 0
+    check "the icon stays after 最小化" shell_icon_shown
+    screenshot shell-minimised
+    click_shell_icon 3 1
+    retry 10 shell_window_shown || fail "the window did not come back"
+    focus_shell_window
+    keys alt+F4
+    retry 15 program_ended || fail "Alt+F4 did not end the program"
+    check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
 }
 
 start_desktop
