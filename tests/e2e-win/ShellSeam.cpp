@@ -1,6 +1,8 @@
 // Linked into a test copy of Tavelko.exe, between the program and the notification area:
 // - while the file named by TAVELKO_E2E_NO_SHELL exists, every call fails, as at log-on when the program
 //   starts before Explorer; once the test removes it, calls reach the real shell;
+// - while the file named by TAVELKO_E2E_SHELL_THROWS exists, every call throws, as a fault in the
+//   backend's own code would while the message loop dispatches;
 // - when TAVELKO_E2E_SHELL_LOG names a file, each call is written to it as one line: the request, the
 //   width of the picture handed over (0 for none) and whether the call succeeded, e.g. "MODIFY 24 1".
 
@@ -12,11 +14,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
-bool ShellMissing() {
-    const char* Marker = std::getenv("TAVELKO_E2E_NO_SHELL");
+bool Marked(const char* Variable) {
+    const char* Marker = std::getenv(Variable);
     return Marker != nullptr && ::GetFileAttributesA(Marker) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -47,7 +50,10 @@ void Log(DWORD Message, const NOTIFYICONDATAW& Data, BOOL Result) {
 
 const bool Installed = [] {
     ui::win32::SetShellNotifyIcon([](DWORD Message, NOTIFYICONDATAW* Data) -> BOOL {
-        const BOOL Result = ShellMissing() ? FALSE : ::Shell_NotifyIconW(Message, Data);
+        if (Marked("TAVELKO_E2E_SHELL_THROWS")) {
+            throw std::runtime_error("notification area out of order");
+        }
+        const BOOL Result = Marked("TAVELKO_E2E_NO_SHELL") ? FALSE : ::Shell_NotifyIconW(Message, Data);
         Log(Message, *Data, Result);
         return Result;
     });

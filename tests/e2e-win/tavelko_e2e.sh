@@ -179,6 +179,7 @@ taskbar_windows() {
 }
 
 no_main_window() { ! main_window >/dev/null; }
+no_error_box() { ! error_box >/dev/null; }
 main_window_shown() { main_window >/dev/null; }
 no_tray_icon() { ! tray_icon >/dev/null; }
 tray_icon_shown() { tray_icon >/dev/null; }
@@ -664,6 +665,41 @@ scenario_dpichange() {
     check "the 16-pixel picture goes to the shell at 96 dpi again: $(tail -n1 "$shell_log")" \
         retry 5 test "$(tail -n1 "$shell_log")" = "MODIFY 16 1"
     check "the tray host shows the picture it showed before" retry 5 picture_is "$work/icon-96.png"
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# An exception that escapes the program's own window code while the message loop dispatches (here the
+# tray icon's, on a new task bar, through this copy's seam) is shown in the error box, and the program
+# goes on with its window; it never ends with code 1.
+scenario_fault() {
+    rm -f "$(config_file)"
+    local marker=$work/throw
+    TAVELKO_E2E_SHELL_THROWS=$(winepath_of "$marker") start_app
+    wait_main_window
+    click_button 最小化
+    retry 10 tray_icon >/dev/null || fail "no tray icon after 最小化"
+    click_tray 3 1
+    wait_main_window
+    touch "$marker"
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 error_box >/dev/null || fail "no error box for the fault"
+    sleep 0.5
+    screenshot fault-error-box
+    # The box came up without the keyboard (the broadcast came from another program): a click gives it.
+    local box X Y
+    box=$(error_box)
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
+    keys Return
+    rm -f "$marker"
+    retry 5 no_error_box || fail "the error box stays"
+    check "the program still runs after the fault" kill -0 "$app_pid"
+    check "its window is still shown" main_window_shown
+    click_speed 14
+    click_button 更新
+    check "the window still works: 更新 applies 14, calls: $(speeds_set)" speed_set 14
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace ui::win32 {
@@ -15,8 +18,12 @@ namespace {
 
 class TRecordingErrorBox : public IErrorBox {
 public:
-    void ShowError(const rtl::String&, const rtl::String& Message) override { Messages.push_back(Message); }
+    void ShowError(const rtl::String&, const rtl::String& Message) override {
+        Messages.push_back(Message);
+        ++Shown;
+    }
     std::vector<rtl::String> Messages;
+    std::atomic<int> Shown{0};
 };
 
 constexpr UINT WM_RAISE = WM_APP + 10;
@@ -75,6 +82,27 @@ TEST_F(Win32Dispatch, AnErrorWhileAMessageIsHandledIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(Errors.Messages,
               (std::vector<rtl::String>{u"'x' は整数ではありません", u"内部エラーが発生しました",
                                         u"'x' は整数ではありません"}));
+}
+
+// A message sent from another thread or program (a broadcast of the shell, say) is handled inside
+// GetMessageW, which would go on waiting for input before the loop could report the error.
+TEST_F(Win32Dispatch, AnErrorWhileAMessageSentFromElsewhereIsHandledIsShownAtOnce) {
+    HWND Target = Window.Get();
+    bool ShownWhileIdle = false;
+    std::thread Shell([&] {
+        ::SendMessageW(Target, WM_RAISE, 0, 0);
+        for (int I = 0; I < 200 && Errors.Shown == 0; ++I) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ShownWhileIdle = Errors.Shown > 0;
+        ::PostMessageW(Target, WM_STOP, 0, 0);
+    });
+    Application.Run();
+    Shell.join();
+    EXPECT_TRUE(ShownWhileIdle) << "shown before any further message came";
+    ASSERT_EQ(Errors.Messages.size(), 1U);
+    EXPECT_EQ(Errors.Messages[0], u"'x' は整数ではありません");
+    EXPECT_TRUE(Application.Terminated());
 }
 
 TEST_F(Win32Dispatch, AFailedHandlerAnswersItsMessageAsNotHandled) {

@@ -78,6 +78,9 @@ void KeepPendingError(std::exception_ptr Error) {
     // The first error wins; later ones are usually its consequences.
     if (!PendingError) {
         PendingError = std::move(Error);
+        // A message sent from another thread or process (a broadcast) is handled inside GetMessageW,
+        // which goes on waiting: a message of our own wakes the loop to report the error now.
+        ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
     }
 }
 
