@@ -286,10 +286,13 @@ shell_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
     "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
 }
-# Whether the tray icon shows the picture in File now (or not); Wine docks an icon before it paints it.
+# Whether the tray icon shows the picture in File now: no more than a few of its 24 x 24 pixels differ
+# (the tray host may dock a returning icon a pixel off). Wine docks an icon before it paints it.
 picture_is() {
     tray_picture "$work/now.png"
-    cmp -s "$1" "$work/now.png"
+    local differ
+    differ=$(compare -metric AE -fuzz 10% "$1" "$work/now.png" null: 2>&1) || true
+    [[ ${differ%% *} =~ ^[0-9]+$ ]] && ((${differ%% *} <= 40))
 }
 picture_is_not() { ! picture_is "$1"; }
 
@@ -575,6 +578,7 @@ scenario_taskbar() {
     start_app /T
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
     sleep 1
+    tray_picture "$work/main-icon.png"
     click_tray 1 2
     click_tray 1 2
     check "two double clicks apply 3 and 20, calls: $(speeds_set)" test "$(speeds_set)" = "3 20 "
@@ -584,7 +588,8 @@ scenario_taskbar() {
     screenshot taskbar-lost
     check "TaskbarCreated broadcast" shell_says taskbar-created
     retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not bring the icon back"
-    check "the icon comes back with image 2" retry 5 picture_is "$work/image2.png"
+    check "the icon comes back with image 2, not the main icon" retry 5 picture_is "$work/image2.png"
+    check "the comparison tells image 2 from the main icon" picture_is_not "$work/main-icon.png"
     hover_tray
     screenshot taskbar-back-hint
     check "no window meanwhile" no_main_window
