@@ -20,6 +20,7 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
     ui::TApplication Application(ui::TitleFromExeName(rtl::Utf8ToString(argc > 0 ? argv[0] : "")));
     Application.SetBackend(Backend.get());
     Application.SetErrorBox(Services.ErrorBox);
+    Application.OnRegionalSettingsChange = Services.LoadFormatSettings;
 
     try {
         if (!Services.PrepareAppDataFolder(u"Tavelko", false)) {

@@ -27,6 +27,9 @@ struct TStartupServices {
     std::function<std::unique_ptr<os::IMouseSpeed>()> CreateMouseSpeed;
     // Replaces the backend's error box when set.
     ui::IErrorBox* ErrorBox = nullptr;
+    // Refills the process-wide format settings from the user's regional settings; run when the user
+    // changes them while the program runs. None leaves the settings as they are.
+    std::function<void()> LoadFormatSettings;
 };
 
 // Prepares the data folder, lets one copy run, creates the main window, shows it unless the first argument

@@ -6,6 +6,7 @@
 #include "os/MouseSpeed.h"
 #include "rtl/Exceptions.h"
 #include "support/Orvin.h"
+#include "ui/Application.h"
 #include "ui/Backend.h"
 #include "ui/Form.h"
 
@@ -57,6 +58,8 @@ public:
     void Run() override {
         FLog.push_back(std::string("Run, window ") + (FForm->Visible() ? "shown" : "hidden") +
                        (mainForm == FForm ? ", mainForm set" : ""));
+        // While the loop runs the user changes the regional formats.
+        FForm->Application().RegionalSettingsChanged();
     }
     void Terminate() override {}
 
@@ -156,6 +159,16 @@ TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWind
         EXPECT_EQ(Log, Expected);
         EXPECT_EQ(mainForm, nullptr) << "the window is gone with the application";
     }
+}
+
+TEST_F(StartupTest, ARegionalSettingsChangeWhileTheLoopRunsLoadsTheFormatSettingsAgain) {
+    Services.LoadFormatSettings = [this] {
+        Log.push_back("LoadFormatSettings");
+    };
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_GE(Log.size(), 2U);
+    EXPECT_EQ(Log[Log.size() - 2], "Run, window shown, mainForm set");
+    EXPECT_EQ(Log.back(), "LoadFormatSettings");
 }
 
 TEST_F(StartupTest, AnErrorEscapingStartUpIsShownAndEndsWithCodeOne) {

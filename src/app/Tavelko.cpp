@@ -8,9 +8,17 @@
 #include "ui/Backend.h"
 
 int main(int argc, char** argv) {
-    // Number and date texts of the settings store follow the user's regional formats from the start.
-    os::LoadFormatSettings(*os::CreateSystemRegionalSettings());
-    const app::TStartupServices Services{ui::CreatePlatformBackend, support::PrepareAppDataFolder,
-                                         os::TInstanceGuard::TryAcquire, os::CreateSystemMouseSpeed, nullptr};
+    // Number and date texts of the settings store follow the user's regional formats, from the start and
+    // after each change.
+    const auto LoadFormatSettings = [] {
+        os::LoadFormatSettings(*os::CreateSystemRegionalSettings());
+    };
+    LoadFormatSettings();
+    const app::TStartupServices Services{ui::CreatePlatformBackend,
+                                         support::PrepareAppDataFolder,
+                                         os::TInstanceGuard::TryAcquire,
+                                         os::CreateSystemMouseSpeed,
+                                         nullptr,
+                                         LoadFormatSettings};
     return app::RunProgram(argc, argv, Services);
 }

@@ -55,6 +55,12 @@ void TApplication::Terminate() {
     }
 }
 
+void TApplication::RegionalSettingsChanged() {
+    if (OnRegionalSettingsChange) {
+        HandleEvent(OnRegionalSettingsChange);
+    }
+}
+
 void TApplication::HandleEvent(const std::function<void()>& Handler) {
     try {
         Handler();

@@ -61,6 +61,13 @@ public:
     void Terminate();
     bool Terminated() const { return FTerminated; }
 
+    // Refills the process-wide format settings from the user's regional settings; set by the program,
+    // run whenever the user changes those settings while the program runs.
+    std::function<void()> OnRegionalSettingsChange;
+    // Input from the window system: the user's regional settings changed. Runs OnRegionalSettingsChange;
+    // its errors go to the error box.
+    void RegionalSettingsChanged();
+
     // Runs Handler as an event handler: an rtl::Exception or std::exception escaping it is shown in the
     // error box and swallowed, so the message loop goes on.
     void HandleEvent(const std::function<void()>& Handler);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -136,7 +138,7 @@ TEST_F(ComponentsTest, CloseQueryDecidesWhetherTheMainFormEndsTheApplication) {
     Form.UserClose();
     EXPECT_FALSE(App.Terminated());
     EXPECT_EQ(Box.Messages, std::vector<rtl::String>{u"disk full"});
-    // From inside a handler the error passes on to the handler's caller, which shows it.
+    // From inside a handler too the close shows its error once.
     Form.Button.OnClick = [&](TObject*) {
         Form.Close();
     };
@@ -147,6 +149,60 @@ TEST_F(ComponentsTest, CloseQueryDecidesWhetherTheMainFormEndsTheApplication) {
     Form.OnCloseQuery = [](TObject*, bool&) {
     };
     Form.Button.Click();
+    EXPECT_TRUE(App.Terminated());
+}
+
+// The error box of a failed close runs a message loop of its own, in which the user may close again:
+// by the close box, by "終了", or the session may end.
+TEST_F(ComponentsTest, ASecondCloseWhileTheBoxOfAFailedOneIsUpQueriesNothing) {
+    auto& Form = App.CreateForm<TTestForm>();
+    int Queries = 0;
+    Form.OnCloseQuery = [&](TObject*, bool&) {
+        ++Queries;
+        throw rtl::EFileError(u"disk full");
+    };
+    struct TBoxThatClosesAgain : IErrorBox {
+        std::function<void()> Again;
+        int Shown = 0;
+        void ShowError(const rtl::String&, const rtl::String&) override {
+            ++Shown;
+            Again();
+        }
+    } Again;
+    const std::pair<const char*, std::function<void()>> Seconds[] = {
+        {"UserClose",
+         [&] {
+             Form.UserClose();
+         }},
+        {"Close from a handler",
+         [&] {
+             Form.Button.Click();
+         }},
+        {"CloseQuery",
+         [&] {
+             EXPECT_FALSE(Form.CloseQuery());
+         }},
+    };
+    Form.Button.OnClick = [&](TObject*) {
+        Form.Close();
+    };
+    App.SetErrorBox(&Again);
+    for (const auto& [Name, Second] : Seconds) {
+        SCOPED_TRACE(Name);
+        Queries = 0;
+        Again.Shown = 0;
+        Again.Again = Second;
+        Form.UserClose();
+        EXPECT_EQ(Queries, 1);
+        EXPECT_EQ(Again.Shown, 1);
+        EXPECT_FALSE(Form.Closing()) << "the mark goes with the box";
+        EXPECT_FALSE(App.Terminated());
+    }
+    // Once the box is gone a close is heard again.
+    Form.OnCloseQuery = [&](TObject*, bool&) {
+        ++Queries;
+    };
+    Form.UserClose();
     EXPECT_TRUE(App.Terminated());
 }
 

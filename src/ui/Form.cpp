@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace ui {
 
@@ -41,7 +42,27 @@ void TForm::SetClientSize(int Width, int Height) {
     FClientHeight = Height;
 }
 
+namespace {
+
+// Marks a close as under way for as long as it lives.
+class TClosingMark {
+public:
+    explicit TClosingMark(bool& Closing) : FClosing(Closing) { FClosing = true; }
+    ~TClosingMark() { FClosing = false; }
+    TClosingMark(const TClosingMark&) = delete;
+    TClosingMark& operator=(const TClosingMark&) = delete;
+
+private:
+    bool& FClosing;
+};
+
+} // namespace
+
 bool TForm::CloseQuery() {
+    if (FClosing) {
+        return false;
+    }
+    const TClosingMark Mark(FClosing);
     bool CanClose = true;
     if (OnCloseQuery) {
         OnCloseQuery(this, CanClose);
@@ -50,7 +71,24 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-    if (!CloseQuery()) {
+    if (FClosing) {
+        return;
+    }
+    bool CanClose = true;
+    {
+        // The mark stays while the error box is up: the box runs its own message loop, in which the
+        // user can ask to close again.
+        const TClosingMark Mark(FClosing);
+        try {
+            if (OnCloseQuery) {
+                OnCloseQuery(this, CanClose);
+            }
+        } catch (const std::exception& Error) {
+            FApplication.ShowException(Error);
+            return;
+        }
+    }
+    if (!CanClose) {
         return;
     }
     if (FApplication.MainForm() == this) {

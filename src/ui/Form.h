@@ -38,11 +38,16 @@ public:
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
 
-    // Asks the form to close: runs the close query, whose errors pass to the caller. When the query
-    // allows it, the main form ends the application and any other form hides.
+    // Asks the form to close: runs the close query; an error there is shown in the error box and the form
+    // stays. When the query allows it, the main form ends the application and any other form hides.
+    // While a close is under way (Closing), a further one does nothing.
     void Close();
-    // Runs OnCloseQuery with CanClose true and returns its answer.
+    // Runs OnCloseQuery with CanClose true and returns its answer; errors pass to the caller. While a
+    // close is under way it runs nothing and returns false.
     bool CloseQuery();
+    // True from the start of a close query until it has ended, the error box of a failed one included:
+    // a second close meanwhile (the close box again, a session end) must not query and save once more.
+    bool Closing() const { return FClosing; }
 
     // Input from the window system: the user asked to close the window (close box, Alt+F4, session end).
     // An error in the close query is shown in the error box and the window stays.
@@ -62,6 +67,7 @@ private:
     rtl::String FCaption;
     TFont FFont{u"Segoe UI", 9};
     bool FVisible = false;
+    bool FClosing = false;
     int FClientWidth = 0;
     int FClientHeight = 0;
     TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;

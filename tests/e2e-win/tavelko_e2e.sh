@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of Tavelko.exe under Wine: the real program on a private virtual display with a tray
 # host, driven by synthetic input, in a Wine prefix of its own that only these tests use.
-#   tavelko_e2e.sh SCENARIO TAVELKO_EXE WINE_PREFIX SCREENSHOT_DIR
+#   tavelko_e2e.sh SCENARIO TAVELKO_EXE WINE_PREFIX SCREENSHOT_DIR [SHELL_EXE]
+# SHELL_EXE (tavelko_e2e_shell.exe) sends what the Windows shell sends: keys on the tray icon, a new
+# task bar, a new display scale.
 # Each scenario starts its own display and its own Wine session (wineserver), so that Wine's desktop
 # process and its tray icons live on that display; scenarios must not run in parallel (one prefix).
 set -euo pipefail
@@ -10,6 +12,7 @@ scenario=$1
 exe=$2
 prefix=$3
 shots=$4
+shell_exe=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../scripts/wine-run
 wineserver=/usr/lib/wine/wineserver64
@@ -90,10 +93,14 @@ start_desktop() {
     retry 20 test -s "$work/display" || fail "Xvfb did not start"
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-        --transparent false >"$work/trayer.log" 2>&1 &
-    trayer_pid=$!
-    retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
+    # Wine's own shell brings its task bar and notification area; every other scenario docks the icon
+    # in an X11 tray host.
+    if [[ $scenario != shell ]]; then
+        trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+            --transparent false >"$work/trayer.log" 2>&1 &
+        trayer_pid=$!
+        retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
+    fi
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
@@ -172,6 +179,7 @@ taskbar_windows() {
 }
 
 no_main_window() { ! main_window >/dev/null; }
+no_error_box() { ! error_box >/dev/null; }
 main_window_shown() { main_window >/dev/null; }
 no_tray_icon() { ! tray_icon >/dev/null; }
 tray_icon_shown() { tray_icon >/dev/null; }
@@ -271,6 +279,28 @@ tray_picture() { # file
     xdotool mousemove 640 900
     sleep 0.2
     import -window root -crop 24x24+$((x - 12))+$((y - 12)) "$1"
+}
+
+# A message of the Windows shell to the running program (see ShellMessages.cpp).
+shell_says() {
+    [[ -n $shell_exe ]] || fail "no shell program given"
+    "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
+}
+# Pixels of the tray icon's picture now that differ from File.
+pixels_off() {
+    local differ
+    differ=$(compare -metric AE -fuzz 10% "$1" "$work/now.png" null: 2>&1) || true
+    echo "${differ%% *}"
+}
+# Whether the icon now looks more like the picture in File than like the one in Other. Not an exact match:
+# the tray host may dock a returning icon a pixel off, and Wine docks an icon before it paints it.
+picture_nearer() { # file other
+    tray_picture "$work/now.png"
+    local near far
+    near=$(pixels_off "$1")
+    far=$(pixels_off "$2")
+    echo "$near pixels off $1, $far off $2" >>"$work/pictures.log"
+    [[ $near =~ ^[0-9]+$ && $far =~ ^[0-9]+$ ]] && ((near < far))
 }
 
 # What the program writes for presets 1 and 2, the same bytes as the Linux program's.
@@ -517,6 +547,263 @@ scenario_dpi() {
     keys alt+F4
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
+
+# The tray icon from the keyboard, as the shell reports keys with notification-icon version 4: Enter or
+# Space on the icon (NIN_KEYSELECT) does what a double click does, the context-menu key (WM_CONTEXTMENU)
+# what the right button's press does. A right double click shows the window and cycles.
+scenario_traykeys() {
+    write_config "$(rewritten_config 3 35)"
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    sleep 1
+    tray_picture "$work/main-icon.png"
+    check "key selection delivered" shell_says key-select
+    retry 5 test "$(speeds_set)" = "3 " || fail "a key selection applies preset 1 (3), calls: $(speeds_set)"
+    tray_picture "$work/image1.png"
+    check "a key selection shows image 1" bash -c "! cmp -s '$work/main-icon.png' '$work/image1.png'"
+    check "no window after a key selection" no_main_window
+    check "context-menu key delivered" shell_says context-menu
+    retry 10 main_window >/dev/null || fail "the context-menu key did not show the window"
+    wait_main_window
+    screenshot traykeys-shown
+    check "the speed stays after the context-menu key, calls: $(speeds_set)" test "$(speeds_set)" = "3 "
+    click_button 最小化
+    retry 10 no_main_window || fail "最小化 did not hide the window"
+    click_tray 3 2
+    retry 10 main_window >/dev/null || fail "a right double click did not show the window"
+    check "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)" \
+        retry 5 test "$(speeds_set)" = "3 20 "
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# Explorer started again: its new notification area is empty and it broadcasts "TaskbarCreated"; the
+# icon comes back with the image and tip it had.
+scenario_taskbar() {
+    write_config "$(rewritten_config 3 35)"
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    sleep 1
+    tray_picture "$work/main-icon.png"
+    click_tray 1 2
+    click_tray 1 2
+    check "two double clicks apply 3 and 20, calls: $(speeds_set)" test "$(speeds_set)" = "3 20 "
+    tray_picture "$work/image2.png"
+    check "the icon taken out of the notification area" shell_says drop-icon
+    retry 10 no_tray_icon || fail "the icon did not leave the notification area"
+    screenshot taskbar-lost
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not bring the icon back"
+    retry 5 picture_nearer "$work/image2.png" "$work/main-icon.png" ||
+        fail "the icon did not come back with image 2 rather than the main icon: $(cat "$work/pictures.log")"
+    cp "$work/now.png" "$shots/taskbar-back.png"
+    hover_tray
+    screenshot taskbar-back-hint
+    check "no window meanwhile" no_main_window
+    check "no task-bar window meanwhile" no_taskbar_window
+    click_tray 1 2
+    check "the icon works on: slot 0 (10), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 20 10 "
+    click_tray 3 1
+    retry 10 main_window >/dev/null || fail "a right-button press did not show the window"
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# At log-on a "/T" start may come before Explorer's notification area: the program keeps its icon's state
+# and adds it, with its present image and tip, when the new task bar is announced. This copy of the
+# program meets no notification area while a marker file exists, and records its calls.
+scenario_logon() {
+    write_config "$(rewritten_config 3 35)"
+    local marker=$work/no-shell
+    shell_log=$work/shell.log
+    touch "$marker"
+    TAVELKO_E2E_NO_SHELL=$(winepath_of "$marker") TAVELKO_E2E_SHELL_LOG=$(winepath_of "$shell_log") start_app /T
+    sleep 3
+    check "the program runs while there is no notification area" kill -0 "$app_pid"
+    check "no icon without a notification area" no_tray_icon
+    check "no window after /T" no_main_window
+    screenshot logon-before
+    rm -f "$marker"
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not add the icon"
+    # The add at start and the hint set after it fail; the add on TaskbarCreated carries the main icon.
+    check "the calls: $(tr '\n' ',' <"$shell_log")" \
+        test "$(tr '\n' ',' <"$shell_log")" = "ADD 16 0,MODIFY 16 0,MODIFY 16 0,ADD 16 0,MODIFY 16 0,ADD 16 1,SETVERSION 16 1,"
+    sleep 1
+    screenshot logon-after
+    hover_tray
+    screenshot logon-hint
+    click_tray 1 2
+    check "the icon cycles: preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    click_tray 3 1
+    retry 10 main_window >/dev/null || fail "a right-button press did not show the window"
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+winepath_of() { "$wine_run" --prefix "$WINEPREFIX" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The display's scale changes while the program runs (WM_GETDPISCALEDSIZE and WM_DPICHANGED, which Wine
+# does not send itself): the window keeps its layout at the new size and the tray icon takes its picture
+# drawn for the new size. This copy of the program records its notification-area calls.
+scenario_dpichange() {
+    rm -f "$(config_file)"
+    shell_log=$work/shell.log
+    TAVELKO_E2E_SHELL_LOG=$(winepath_of "$shell_log") start_app
+    wait_main_window
+    click_button 最小化
+    retry 10 tray_icon >/dev/null || fail "no tray icon after 最小化"
+    sleep 1
+    check "the 16-pixel main icon goes to the shell at 96 dpi: $(cat "$shell_log")" grep -qx "ADD 16 1" "$shell_log"
+    click_tray 3 1
+    wait_main_window
+    check "WM_DPICHANGED 144 delivered" shell_says dpi 144
+    client_width=789
+    client_height=639
+    retry 10 main_window >/dev/null || fail "the client area is not 789 x 639 at 144 dpi: $(program_windows)"
+    wait_main_window
+    screenshot dpichange-144
+    # Wine's tray host draws every icon at its own size, so what the program hands over is read from the
+    # record of this copy's notification-area calls.
+    check "the tray icon's 24-pixel picture goes to the shell at 144 dpi: $(tail -n1 "$shell_log")" \
+        retry 5 grep -qx "MODIFY 24 1" "$shell_log"
+    check "WM_DPICHANGED 96 delivered" shell_says dpi 96
+    client_width=526
+    client_height=426
+    retry 10 main_window >/dev/null || fail "the client area is not 526 x 426 at 96 dpi again"
+    wait_main_window
+    check "the 16-pixel picture goes to the shell at 96 dpi again: $(tail -n1 "$shell_log")" \
+        retry 5 test "$(tail -n1 "$shell_log")" = "MODIFY 16 1"
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# An exception that escapes the program's own window code while the message loop dispatches (here the
+# tray icon's, on a new task bar, through this copy's seam) is shown in the error box, and the program
+# goes on with its window; it never ends with code 1.
+scenario_fault() {
+    rm -f "$(config_file)"
+    local marker=$work/throw
+    TAVELKO_E2E_SHELL_THROWS=$(winepath_of "$marker") start_app
+    wait_main_window
+    click_button 最小化
+    retry 10 tray_icon >/dev/null || fail "no tray icon after 最小化"
+    click_tray 3 1
+    wait_main_window
+    touch "$marker"
+    check "TaskbarCreated broadcast" shell_says taskbar-created
+    retry 10 error_box >/dev/null || fail "no error box for the fault"
+    sleep 0.5
+    screenshot fault-error-box
+    # The box came up without the keyboard (the broadcast came from another program): a click gives it.
+    local box X Y
+    box=$(error_box)
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
+    keys Return
+    rm -f "$marker"
+    retry 5 no_error_box || fail "the error box stays"
+    check "the program still runs after the fault" kill -0 "$app_pid"
+    check "its window is still shown" main_window_shown
+    click_speed 14
+    click_button 更新
+    check "the window still works: 更新 applies 14, calls: $(speeds_set)" speed_set 14
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# ---- Wine's own shell: a desktop of 1024 x 768 with a task bar along the bottom (20 pixels), its
+# notification area at the right end. Programs are started inside it.
+shell_desktop=shell,1024x768
+# The one icon in the notification area.
+shell_icon_x=1011
+shell_icon_y=757
+
+# Starts Tavelko.exe with Args inside Wine's shell; app_log holds the SystemParametersInfo trace.
+start_in_shell() {
+    runs=$((runs + 1))
+    app_log=$work/run$runs.log
+    local path
+    path=$(winepath_of "$exe")
+    WINEDEBUG=-all,trace+system "$wine_run" --prefix "$WINEPREFIX" explorer /desktop=$shell_desktop "$path" "$@" \
+        >/dev/null 2>"$app_log" &
+    app_pids+=($!)
+}
+# A request of tavelko_e2e_shell.exe from inside the shell's desktop, whose task bar it reads.
+in_shell_says() {
+    local path
+    path=$(winepath_of "$shell_exe")
+    "$wine_run" --prefix "$WINEPREFIX" explorer /desktop=$shell_desktop "$path" "$@" 2>/dev/null | tr -d '\r'
+}
+# The task bar's buttons for programs' windows (the Start button stands at its left end).
+task_buttons() { in_shell_says taskbar-windows | awk '$1 == "Button" && $2 > 0' | wc -l; }
+task_buttons_are() { [[ $(task_buttons) -eq $1 ]]; }
+# Whether the notification area shows an icon: more than the task bar's own two colours there.
+shell_icon_shown() {
+    local colours
+    colours=$(import -window root -crop 16x16+$((shell_icon_x - 8))+$((shell_icon_y - 8)) png:- 2>/dev/null |
+        convert png:- -format %k info:)
+    ((colours > 2))
+}
+click_shell_icon() { # button count
+    xdotool mousemove $shell_icon_x $shell_icon_y click --repeat "$2" --delay 120 "$1"
+    sleep 0.5
+}
+program_running() { xdotool search --class tavelko.exe >/dev/null 2>&1; }
+program_ended() { ! program_running; }
+# The program's framed window in the shell: the largest of its windows.
+shell_window() {
+    program_windows | awk '$2 > 300 && $3 > 300 { print $1; found = 1 } END { exit !found }'
+}
+shell_window_shown() { shell_window >/dev/null; }
+no_shell_window() { ! shell_window >/dev/null; }
+focus_shell_window() {
+    local w X Y
+    w=$(shell_window) || fail "no window in the shell"
+    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(X|Y)=')"
+    # The caption: the window comes to the front and takes the keyboard.
+    xdotool mousemove $((X + 200)) $((Y + 8)) click 1
+    sleep 0.5
+}
+
+# The tray scenario in Wine's own shell, with the task-bar rule: a button while the window is shown,
+# none while the program lives only in the notification area.
+scenario_shell() {
+    write_config "$(rewritten_config 3 35)"
+    start_in_shell /T
+    retry 30 program_running || fail "the program did not start in the shell"
+    retry 20 shell_icon_shown || fail "no icon in the shell's notification area"
+    sleep 1
+    screenshot shell-tray
+    check "no window after /T" no_shell_window
+    check "no task-bar button after /T: $(in_shell_says taskbar-windows | tr '\n' ';')" task_buttons_are 0
+    click_shell_icon 1 2
+    check "a double click applies preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    click_shell_icon 3 1
+    retry 10 shell_window_shown || fail "a right-button press did not show the window"
+    sleep 1
+    screenshot shell-shown
+    check "one task-bar button while the window is shown: $(in_shell_says taskbar-windows | tr '\n' ';')" \
+        retry 5 task_buttons_are 1
+    focus_shell_window
+    # The speeds have the keyboard: Tab to the tool bar's first button, one along to "最小化".
+    keys Tab Right Return
+    retry 10 no_shell_window || fail "最小化 did not hide the window"
+    check "no task-bar button after 最小化: $(in_shell_says taskbar-windows | tr '\n' ';')" \
+        retry 5 task_buttons_are 0
+    check "the icon stays after 最小化" shell_icon_shown
+    screenshot shell-minimised
+    click_shell_icon 3 1
+    retry 10 shell_window_shown || fail "the window did not come back"
+    focus_shell_window
+    keys alt+F4
+    retry 15 program_ended || fail "Alt+F4 did not end the program"
+    check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
+}
+
 
 # Other tests of Tavelko.exe source this script for its functions (tests/package/installer_test.sh).
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0

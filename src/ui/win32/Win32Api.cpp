@@ -28,6 +28,8 @@ template <class F> F User32Function(const char* Name) {
 
 using TGetDpiForWindow = UINT(WINAPI*)(HWND);
 using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using TGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
+using TChangeWindowMessageFilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
 using TSystemParametersInfoForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 // Version 6 of the common controls only, which the manifest asks for; no import library lists it.
 using TLoadIconWithScaleDown = HRESULT(WINAPI*)(HINSTANCE, const wchar_t*, int, int, HICON*);
@@ -45,6 +47,26 @@ UINT DpiOfWindow(HWND Window) {
     const int Dpi = ::GetDeviceCaps(Screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, Screen);
     return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
+}
+
+int IconSize(int Metric, UINT Dpi) {
+    static const auto ForDpi = User32Function<TGetSystemMetricsForDpi>("GetSystemMetricsForDpi");
+    if (ForDpi != nullptr) {
+        if (const int Size = ForDpi(Metric, Dpi); Size > 0) {
+            return Size;
+        }
+    }
+    // Older systems give the size at the system's dpi only.
+    return ::MulDiv(::GetSystemMetrics(Metric), static_cast<int>(Dpi),
+                    static_cast<int>(DpiOfWindow(nullptr)));
+}
+
+void AllowTaskbarCreated(HWND Window, UINT TaskbarCreated) {
+    // There from Windows 7 on, but looked up so that its absence is no reason not to start.
+    static const auto Filter = User32Function<TChangeWindowMessageFilterEx>("ChangeWindowMessageFilterEx");
+    if (Filter != nullptr) {
+        Filter(Window, TaskbarCreated, MSGFLT_ALLOW, nullptr);
+    }
 }
 
 SIZE WindowSizeForClient(SIZE Client, DWORD Style, DWORD ExStyle, UINT Dpi) {

@@ -9,6 +9,9 @@
 
 namespace ui::win32 {
 
+// Sent from Windows 10 (1703) on, whose headers name it only for programs that need that system.
+constexpr UINT kWmGetDpiScaledSize = 0x02E4;
+
 // Pixels at 96 dpi scaled to Dpi.
 inline int Scale(int Value, UINT Dpi) {
     return ::MulDiv(Value, static_cast<int>(Dpi), 96);
@@ -16,6 +19,13 @@ inline int Scale(int Value, UINT Dpi) {
 
 // The dpi a window is drawn at: its own where the system scales per monitor, else the system's.
 UINT DpiOfWindow(HWND Window);
+
+// The size in pixels of the system's icons (SM_CXICON) or small icons (SM_CXSMICON) at Dpi.
+int IconSize(int Metric, UINT Dpi);
+
+// Lets the shell's broadcast TaskbarCreated reach Window also when this program runs with more rights
+// than the shell (started elevated by an installer, say), which would otherwise filter it out.
+void AllowTaskbarCreated(HWND Window, UINT TaskbarCreated);
 
 // The outer size of a window of Style and ExStyle whose client area is Client, at Dpi.
 SIZE WindowSizeForClient(SIZE Client, DWORD Style, DWORD ExStyle, UINT Dpi);

@@ -1,5 +1,6 @@
 #include "ui/win32/Win32Backend.h"
 
+#include "rtl/Exceptions.h"
 #include "rtl/win32/WideString.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -55,20 +57,32 @@ TWin32Backend::TWin32Backend() {
     FApplicationWindow =
         CreateTargetWindow(*this, L"TavelkoApplication", 0, 0,
                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS, Title.c_str(), nullptr);
-    const int Big = ::GetSystemMetrics(SM_CXICON);
-    const int Small = ::GetSystemMetrics(SM_CXSMICON);
-    FBigIcon = LoadIconResource(u"MAINICON", Big);
-    FSmallIcon = LoadIconResource(u"MAINICON", Small);
-    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBigIcon.Get()));
-    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
+    LoadIcons(DpiOfWindow(ApplicationWindow()));
     ::SetWindowPos(ApplicationWindow(), nullptr, ::GetSystemMetrics(SM_CXSCREEN) / 2,
                    ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TWin32Backend::~TWin32Backend() = default;
 
+void TWin32Backend::LoadIcons(UINT Dpi) {
+    // The window's button and Alt+Tab show these; the old ones may go once the new ones are set.
+    TIconHandle Big = LoadIconResource(u"MAINICON", IconSize(SM_CXICON, Dpi));
+    TIconHandle Small = LoadIconResource(u"MAINICON", IconSize(SM_CXSMICON, Dpi));
+    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big.Get()));
+    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.Get()));
+    FBigIcon = std::move(Big);
+    FSmallIcon = std::move(Small);
+}
+
 void TWin32Backend::ShowError(const rtl::String& Title, const rtl::String& Message) {
-    HWND Owner = ::GetActiveWindow();
+    // The box belongs to the top-level window the user works in, which it disables while it is up; the
+    // main window when it is shown, since the application window is only a task-bar button.
+    HWND Owner = nullptr;
+    if (FMainWindow != nullptr && ::IsWindowVisible(FMainWindow)) {
+        Owner = FMainWindow;
+    } else if (HWND Active = ::GetActiveWindow(); Active != nullptr && Active != ApplicationWindow()) {
+        Owner = ::GetAncestor(Active, GA_ROOT);
+    }
     UINT Style = MB_OK | MB_ICONERROR;
     if (Owner == nullptr) {
         // Nothing of ours is active (the program may live in the notification area only): the box
@@ -101,6 +115,7 @@ rtl::String TWin32Backend::MenuFontName() {
 }
 
 void TWin32Backend::CreatePeers(TForm& Form) {
+    FApplication = &Form.Application();
     HWND Window = CreateFormPeers(*this, Form);
     if (FMainForm == nullptr) {
         FMainForm = &Form;
@@ -132,13 +147,39 @@ void TWin32Backend::SetCursor(TCursor Cursor) {
 void TWin32Backend::Run() {
     MSG Message;
     while (::GetMessageW(&Message, nullptr, 0, 0) > 0) {
-        const bool Dialog = std::any_of(FDialogWindows.begin(), FDialogWindows.end(),
-                                        [&](HWND Window) { return ::IsDialogMessageW(Window, &Message); });
-        if (!Dialog) {
-            ::TranslateMessage(&Message);
-            ::DispatchMessageW(&Message);
+        // An error while a message is handled is the user's to see, not the end of the program.
+        try {
+            const bool Dialog = std::any_of(FDialogWindows.begin(), FDialogWindows.end(), [&](HWND Window) {
+                return ::IsDialogMessageW(Window, &Message);
+            });
+            if (!Dialog) {
+                ::TranslateMessage(&Message);
+                ::DispatchMessageW(&Message);
+            }
+            RethrowPendingError();
+        } catch (...) {
+            ReportError(std::current_exception());
         }
-        RethrowPendingError();
+    }
+}
+
+void TWin32Backend::ReportError(std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(std::move(Error));
+    } catch (const std::exception& Known) {
+        if (FApplication != nullptr) {
+            FApplication->ShowException(Known);
+        } else {
+            ShowError(TitleFromExeName(ModuleFileName()), rtl::Utf8ToString(Known.what()));
+        }
+    } catch (...) {
+        // Not one of ours nor of the standard library: there is no message to show but that it happened.
+        const rtl::Exception Unknown(u"内部エラーが発生しました");
+        if (FApplication != nullptr) {
+            FApplication->ShowException(Unknown);
+        } else {
+            ShowError(TitleFromExeName(ModuleFileName()), Unknown.Message());
+        }
     }
 }
 
@@ -164,6 +205,16 @@ LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM
         if (FMainForm != nullptr) {
             FMainForm->UserClose();
         }
+        return 0;
+    case WM_SETTINGCHANGE:
+        // The user changed the regional formats: number and date texts follow them from now on.
+        if (L != 0 && std::wstring_view(reinterpret_cast<const wchar_t*>(L)) == L"intl" &&
+            FApplication != nullptr) {
+            FApplication->RegionalSettingsChanged();
+        }
+        return ::DefWindowProcW(Window, Message, W, L);
+    case WM_DPICHANGED:
+        LoadIcons(HIWORD(W));
         return 0;
     default:
         return ::DefWindowProcW(Window, Message, W, L);

@@ -4,8 +4,13 @@
 #include "ui/Backend.h"
 #include "ui/win32/Win32Window.h"
 
+#include <exception>
 #include <optional>
 #include <vector>
+
+namespace ui {
+class TApplication;
+}
 
 namespace ui::win32 {
 
@@ -40,7 +45,11 @@ public:
 
 private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
+    // Shows an error that escaped a message's handling in the application's error box.
+    void ReportError(std::exception_ptr Error);
+    void LoadIcons(UINT Dpi);
 
+    TApplication* FApplication = nullptr;
     std::optional<TComApartment> FCom;
     TWindowHandle FApplicationWindow;
     TIconHandle FBigIcon;

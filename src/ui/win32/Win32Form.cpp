@@ -61,10 +61,7 @@ TWin32FormPeer::TWin32FormPeer(TWin32Backend& Backend, TForm& Form) : FBackend(B
     FWindow =
         CreateTargetWindow(*this, L"TavelkoForm", 0, ExStyle, Style, Caption.c_str(), Backend.FormOwner());
     FDpi = DpiOfWindow(Window());
-    FBigIcon = LoadIconResource(u"WINDOWICON", ::GetSystemMetrics(SM_CXICON));
-    FSmallIcon = LoadIconResource(u"WINDOWICON", ::GetSystemMetrics(SM_CXSMICON));
-    ::SendMessageW(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBigIcon.Get()));
-    ::SendMessageW(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
+    LoadIcons();
     FBackend.AddDialogWindow(Window());
 }
 
@@ -87,18 +84,46 @@ void TWin32FormPeer::Finish() {
     ApplyFont();
 }
 
-void TWin32FormPeer::SizeWindow() {
-    const SIZE Client{Scale(FForm.ClientWidth(), FDpi), Scale(FForm.ClientHeight(), FDpi)};
+void TWin32FormPeer::LoadIcons() {
+    // The title bar and Alt+Tab show these; the old ones may go once the new ones are set.
+    TIconHandle Big = LoadIconResource(u"WINDOWICON", IconSize(SM_CXICON, FDpi));
+    TIconHandle Small = LoadIconResource(u"WINDOWICON", IconSize(SM_CXSMICON, FDpi));
+    ::SendMessageW(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big.Get()));
+    ::SendMessageW(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.Get()));
+    FBigIcon = std::move(Big);
+    FSmallIcon = std::move(Small);
+}
+
+SIZE TWin32FormPeer::OuterSize(UINT Dpi) const {
+    const SIZE Client{Scale(FForm.ClientWidth(), Dpi), Scale(FForm.ClientHeight(), Dpi)};
     const auto Style = static_cast<DWORD>(::GetWindowLongPtrW(Window(), GWL_STYLE));
     const auto ExStyle = static_cast<DWORD>(::GetWindowLongPtrW(Window(), GWL_EXSTYLE));
-    const SIZE Outer = WindowSizeForClient(Client, Style, ExStyle, FDpi);
+    return WindowSizeForClient(Client, Style, ExStyle, Dpi);
+}
+
+void TWin32FormPeer::SizeWindow() {
+    const SIZE Outer = OuterSize(FDpi);
     ::SetWindowPos(Window(), nullptr, 0, 0, Outer.cx, Outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system draws may differ from the one it computed for the dpi (a system that scales
+    // per monitor in name only draws it at its own): the client area is what must come out right.
+    RECT Client;
+    ::GetClientRect(Window(), &Client);
+    const int Wide = Scale(FForm.ClientWidth(), FDpi) - Client.right;
+    const int High = Scale(FForm.ClientHeight(), FDpi) - Client.bottom;
+    if (Wide != 0 || High != 0) {
+        ::SetWindowPos(Window(), nullptr, 0, 0, Outer.cx + Wide, Outer.cy + High,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TWin32FormPeer::Centre() {
     MONITORINFO Monitor{};
     Monitor.cbSize = sizeof Monitor;
-    if (!::GetMonitorInfoW(::MonitorFromWindow(Window(), MONITOR_DEFAULTTOPRIMARY), &Monitor)) {
+    // On the window's monitor, or on the primary one when the window stands on none (its monitor was
+    // taken away while it was hidden).
+    const HMONITOR On = ::MonitorFromWindow(Window(), MONITOR_DEFAULTTONULL);
+    const HMONITOR Where = On != nullptr ? On : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!::GetMonitorInfoW(Where, &Monitor)) {
         return;
     }
     RECT Frame;
@@ -145,9 +170,12 @@ void TWin32FormPeer::FocusFirst() {
 
 void TWin32FormPeer::DpiChanged(UINT Dpi, const RECT& Suggested) {
     FDpi = Dpi;
-    // The system's rectangle keeps the window under the pointer as it crosses between monitors.
-    ::SetWindowPos(Window(), nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-                   Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The system's place keeps the window under the pointer as it crosses between monitors; its size is
+    // what WM_GETDPISCALEDSIZE answered, made again here so that the client area is exactly the form's.
+    ::SetWindowPos(Window(), nullptr, Suggested.left, Suggested.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeWindow();
+    LoadIcons();
     ApplyFont();
 }
 
@@ -161,7 +189,8 @@ void TWin32FormPeer::Changed(TChange What) {
         break;
     case TChange::Visible:
         if (FForm.Visible()) {
-            if (!FPlaced) {
+            // Centred when first shown, and again when the monitor it was on is gone.
+            if (!FPlaced || ::MonitorFromWindow(Window(), MONITOR_DEFAULTTONULL) == nullptr) {
                 FPlaced = true;
                 Centre();
             }
@@ -202,12 +231,16 @@ LRESULT TWin32FormPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARA
     case WM_QUERYENDSESSION: {
         // Windows is ending the session and asks whether it may: the close query saves the presets now.
         // The whole session waits for this answer, so a failing query (a broken Config.xml, a folder
-        // that cannot be written) shows no error box and does not hold the session up: the presets of
-        // this run are lost then, the user's session is not.
+        // that cannot be written, whatever it throws) shows no error box and does not hold the session
+        // up: the presets of this run are lost then, the user's session is not. Neither is it held up
+        // by a close already under way, whose error box may be up: that close saves nothing twice.
+        if (FForm.Closing()) {
+            return TRUE;
+        }
         bool CanClose = true;
         try {
             CanClose = FForm.CloseQuery();
-        } catch (const std::exception&) {
+        } catch (...) {
             CanClose = true;
         }
         return CanClose ? TRUE : FALSE;
@@ -229,6 +262,12 @@ LRESULT TWin32FormPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARA
             FocusFirst();
         }
         return 0;
+    case kWmGetDpiScaledSize: {
+        // The client area keeps the form's size at the new dpi, which a linear scaling of the frame
+        // would miss by the frame's own rounding.
+        *reinterpret_cast<SIZE*>(L) = OuterSize(static_cast<UINT>(W));
+        return TRUE;
+    }
     case WM_DPICHANGED:
         DpiChanged(HIWORD(W), *reinterpret_cast<const RECT*>(L));
         return 0;

@@ -49,6 +49,9 @@ private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
     void ApplyFont();
     void Layout();
+    void LoadIcons();
+    // The window's size for the form's client area at Dpi.
+    SIZE OuterSize(UINT Dpi) const;
     void SizeWindow();
     void Centre();
     void FocusFirst();

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
 namespace ui::win32 {
@@ -223,6 +224,105 @@ TEST_F(Win32Peers, AFailingCloseQueryBlocksAUserCloseButNotTheSessionEnd) {
     EXPECT_FALSE(Application.Terminated()) << "the end was called off";
     ::SendMessageW(Window, WM_ENDSESSION, TRUE, 0);
     EXPECT_TRUE(Application.Terminated());
+}
+
+TEST_F(Win32Peers, TheSessionEndAnswersYesWhateverTheCloseQueryThrows) {
+    Form->OnCloseQuery = [](TObject*, bool&) {
+        throw 42;
+    };
+    EXPECT_EQ(::SendMessageW(Window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_TRUE(Errors.Messages.empty());
+}
+
+// While the error box of a failed close is up, its own message loop runs: the close box, the task-bar
+// button's "close window" and the session end may all arrive.
+TEST_F(Win32Peers, ASecondCloseWhileTheBoxOfAFailedOneIsUpQueriesNothing) {
+    int Queries = 0;
+    Form->OnCloseQuery = [&](TObject*, bool&) {
+        ++Queries;
+        throw rtl::Exception(u"Config.xml は壊れています");
+    };
+    struct TBoxThatClosesAgain : IErrorBox {
+        HWND Main;
+        HWND Root;
+        LRESULT SessionAnswer = -1;
+        void ShowError(const rtl::String&, const rtl::String&) override {
+            ::SendMessageW(Main, WM_CLOSE, 0, 0);
+            ::SendMessageW(Root, WM_CLOSE, 0, 0);
+            SessionAnswer = ::SendMessageW(Main, WM_QUERYENDSESSION, 0, 0);
+        }
+    } Box;
+    Box.Main = Window;
+    Box.Root = Backend.ApplicationWindow();
+    Application.SetErrorBox(&Box);
+    ::SendMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Queries, 1);
+    EXPECT_EQ(Box.SessionAnswer, TRUE) << "the session is not held up";
+    EXPECT_FALSE(Form->Closing());
+    EXPECT_TRUE(::IsWindow(Window));
+}
+
+TEST_F(Win32Peers, ANewDisplayScaleKeepsTheClientAreaAndReloadsTheIcons) {
+    for (const UINT NewDpi : {120U, 144U, 192U}) {
+        SCOPED_TRACE(NewDpi);
+        // Windows asks for the size first, then moves the window into the rectangle it made of it.
+        SIZE Asked{};
+        EXPECT_EQ(::SendMessageW(Window, kWmGetDpiScaledSize, NewDpi, reinterpret_cast<LPARAM>(&Asked)),
+                  TRUE);
+        const auto Style = static_cast<DWORD>(::GetWindowLongPtrW(Window, GWL_STYLE));
+        const auto ExStyle = static_cast<DWORD>(::GetWindowLongPtrW(Window, GWL_EXSTYLE));
+        const SIZE Expected =
+            WindowSizeForClient({Scale(526, NewDpi), Scale(426, NewDpi)}, Style, ExStyle, NewDpi);
+        EXPECT_EQ(Asked.cx, Expected.cx);
+        EXPECT_EQ(Asked.cy, Expected.cy);
+        RECT Suggested{40, 30, 40 + Asked.cx + 3, 30 + Asked.cy - 5}; // off by the system's rounding
+        ::SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(NewDpi, NewDpi),
+                       reinterpret_cast<LPARAM>(&Suggested));
+        RECT Client;
+        ::GetClientRect(Window, &Client);
+        EXPECT_EQ(Client.right, Scale(526, NewDpi));
+        EXPECT_EQ(Client.bottom, Scale(426, NewDpi));
+        RECT Frame;
+        ::GetWindowRect(Window, &Frame);
+        EXPECT_EQ(Frame.left, 40);
+        EXPECT_EQ(Frame.top, 30);
+        for (const auto& [Which, Metric] :
+             {std::pair{ICON_SMALL, SM_CXSMICON}, std::pair{ICON_BIG, SM_CXICON}}) {
+            auto* Icon = reinterpret_cast<HICON>(::SendMessageW(Window, WM_GETICON, Which, 0));
+            ICONINFO Info{};
+            ASSERT_TRUE(::GetIconInfo(Icon, &Info));
+            BITMAP Bitmap{};
+            ::GetObjectW(Info.hbmColor, sizeof Bitmap, &Bitmap);
+            ::DeleteObject(Info.hbmColor);
+            ::DeleteObject(Info.hbmMask);
+            EXPECT_EQ(Bitmap.bmWidth, IconSize(Metric, NewDpi)) << "icon " << Which;
+        }
+    }
+    EXPECT_EQ(IconSize(SM_CXSMICON, 144), 24);
+}
+
+TEST_F(Win32Peers, AWindowShownAgainOffEveryMonitorIsCentredOnThePrimaryOne) {
+    Form->Show();
+    Form->Hide();
+    // Where a monitor stood that has been taken away meanwhile.
+    ::SetWindowPos(Window, nullptr, -30000, -30000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Form->Show();
+    MONITORINFO Primary{};
+    Primary.cbSize = sizeof Primary;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &Primary));
+    RECT Frame;
+    ::GetWindowRect(Window, &Frame);
+    const RECT& Work = Primary.rcWork;
+    EXPECT_NEAR((Frame.left + Frame.right) / 2, (Work.left + Work.right) / 2, 1);
+    EXPECT_NEAR((Frame.top + Frame.bottom) / 2, (Work.top + Work.bottom) / 2, 1);
+    // A window on a monitor stays where the user left it.
+    Form->Hide();
+    ::SetWindowPos(Window, nullptr, Work.left + 10, Work.top + 20, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Form->Show();
+    ::GetWindowRect(Window, &Frame);
+    EXPECT_EQ(Frame.left, Work.left + 10);
+    EXPECT_EQ(Frame.top, Work.top + 20);
 }
 
 TEST_F(Win32Peers, TheSessionEndRunsTheCloseQuery) {

@@ -52,10 +52,30 @@ TIconHandle TWin32ImageListPeer::Icon(int Index) const {
 
 // ---- tray icon
 
+namespace {
+
+TShellNotifyIcon& ShellNotifyIcon() {
+    static TShellNotifyIcon Call;
+    return Call;
+}
+
+BOOL Notify(DWORD Message, NOTIFYICONDATAW& Data) {
+    const TShellNotifyIcon& Call = ShellNotifyIcon();
+    return Call ? Call(Message, &Data) : ::Shell_NotifyIconW(Message, &Data);
+}
+
+} // namespace
+
+void SetShellNotifyIcon(TShellNotifyIcon Call) {
+    ShellNotifyIcon() = std::move(Call);
+}
+
 TWin32TrayIconPeer::TWin32TrayIconPeer(TTrayIcon& Tray)
     : FTray(Tray), FTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {
     // CS_DBLCLKS: the shell passes on double clicks only to windows whose class asks for them.
     FWindow = CreateTargetWindow(*this, L"TavelkoTrayIcon", CS_DBLCLKS, 0, WS_POPUP, L"", nullptr);
+    AllowTaskbarCreated(Window(), FTaskbarCreated);
+    FDpi = DpiOfWindow(Window());
     TakeImage();
     if (FTray.Visible()) {
         Add();
@@ -66,60 +86,90 @@ TWin32TrayIconPeer::~TWin32TrayIconPeer() {
     Remove();
 }
 
-NOTIFYICONDATAW TWin32TrayIconPeer::Data(UINT Flags) const {
+NOTIFYICONDATAW TWin32TrayIconPeer::Data() const {
     NOTIFYICONDATAW Data{};
     Data.cbSize = sizeof Data;
-    Data.hWnd = FWindow.Get();
+    Data.hWnd = Window();
     Data.uID = kIconId;
-    Data.uFlags = Flags;
+    // Picture and tip go with every add and change: a change that finds the icon missing adds it
+    // whole, and with version 4 the shell shows the standard tip only while NIF_SHOWTIP comes along.
+    Data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     Data.uCallbackMessage = WM_TRAYICON;
     Data.hIcon = FImage.Get();
-    if ((Flags & NIF_TIP) != 0) {
-        // Until a hint is set the tip is the application's title.
-        const TForm* Form = FTray.OwnerForm();
-        const rtl::String& Tip =
-            FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
-        const std::size_t Length = std::min(Tip.size(), std::size(Data.szTip) - 1);
-        std::copy_n(Tip.begin(), Length, Data.szTip);
-    }
+    // Until a hint is set the tip is the application's title.
+    const TForm* Form = FTray.OwnerForm();
+    const rtl::String& Tip =
+        FTray.Hint().empty() && Form != nullptr ? Form->Application().Title() : FTray.Hint();
+    const std::size_t Length = std::min(Tip.size(), std::size(Data.szTip) - 1);
+    std::copy_n(Tip.begin(), Length, Data.szTip);
     return Data;
 }
 
 void TWin32TrayIconPeer::Add() {
-    NOTIFYICONDATAW Icon = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP);
-    FAdded = ::Shell_NotifyIconW(NIM_ADD, &Icon) != FALSE;
-    // The version belongs to an icon that exists, so it follows every NIM_ADD, also after the task bar
-    // came back. Version 4 sends the pointer's position with each mouse message, in the pixels of this
-    // per-monitor aware program, rather than leaving us to ask for it later when it may have moved; and
-    // it shows the standard tip only when asked with NIF_SHOWTIP, which every tip update gives.
-    Icon.uVersion = NOTIFYICON_VERSION_4;
-    ::Shell_NotifyIconW(NIM_SETVERSION, &Icon);
+    NOTIFYICONDATAW Icon = Data();
+    FOffered = true;
+    FAdded = Notify(NIM_ADD, Icon) != FALSE;
+    if (!FAdded) {
+        // The call gives up after a few seconds when the shell is slow to answer (at log-on, say), and
+        // the shell may add the icon all the same: then it takes a change. Otherwise there is no
+        // notification area yet, and TaskbarCreated will say when there is.
+        FAdded = Notify(NIM_MODIFY, Icon) != FALSE;
+    }
+    if (FAdded) {
+        // The version belongs to an icon that exists, so it follows every add, also after the task
+        // bar came back. Version 4 sends the pointer's position with each mouse message, in the pixels
+        // of this per-monitor aware program, rather than leaving us to ask for it later when it may
+        // have moved; and key selections and the context-menu key as messages of their own.
+        Icon.uVersion = NOTIFYICON_VERSION_4;
+        Notify(NIM_SETVERSION, Icon);
+    }
+}
+
+void TWin32TrayIconPeer::Update() {
+    // An icon not yet offered gets everything with its first add.
+    if (!FTray.Visible() || !FOffered) {
+        return;
+    }
+    NOTIFYICONDATAW Icon = Data();
+    if (Notify(NIM_MODIFY, Icon) != FALSE) {
+        if (!FAdded) {
+            // A late add of the shell's own: the icon is there after all.
+            FAdded = true;
+            Icon.uVersion = NOTIFYICON_VERSION_4;
+            Notify(NIM_SETVERSION, Icon);
+        }
+        return;
+    }
+    // The shell lacks the icon (it never took it, or lost it): offer it again, as it is now.
+    Add();
 }
 
 void TWin32TrayIconPeer::Remove() {
-    if (FAdded) {
-        NOTIFYICONDATAW Icon = Data(0);
-        ::Shell_NotifyIconW(NIM_DELETE, &Icon);
+    // Also an icon whose add seemed to fail: the shell may have taken it late.
+    if (FOffered) {
+        NOTIFYICONDATAW Icon = Data();
+        Icon.uFlags = 0;
+        Notify(NIM_DELETE, Icon);
+        FOffered = false;
         FAdded = false;
     }
 }
 
-void TWin32TrayIconPeer::Modify(UINT Flags) {
-    if (FAdded) {
-        NOTIFYICONDATAW Icon = Data(Flags);
-        ::Shell_NotifyIconW(NIM_MODIFY, &Icon);
-    }
-}
-
 void TWin32TrayIconPeer::TakeImage() {
+    // The notification area draws small icons at its dpi: 16 pixels at 96 dpi, 20, 24 and 32 above.
+    const int Size = IconSize(SM_CXSMICON, FDpi);
     const int Shown = FTray.ShownImage();
+    TIconHandle Image;
     if (Shown == TTrayIcon::kMainIcon) {
-        FImage = LoadIconResource(u"MAINICON", ::GetSystemMetrics(SM_CXSMICON));
-    } else if (FTray.Icons() != nullptr) {
-        if (const auto* List = dynamic_cast<const TWin32ImageListPeer*>(FTray.Icons()->Peer())) {
-            FImage = List->Icon(Shown);
-        }
+        Image = LoadIconResource(u"MAINICON", Size);
+    } else if (const TImageList* List = FTray.Icons();
+               List != nullptr && Shown >= 0 && Shown < static_cast<int>(List->Images().size())) {
+        // From the resource rather than the image list, whose copies are all of one size.
+        Image = LoadIconResource(List->Images()[static_cast<std::size_t>(Shown)], Size);
     }
+    // The shell keeps its own copy: the old image may go once the new one is in place.
+    FImage = std::move(Image);
+    FImageSize = FImage ? Size : 0;
 }
 
 void TWin32TrayIconPeer::Changed(TChange What) {
@@ -131,15 +181,12 @@ void TWin32TrayIconPeer::Changed(TChange What) {
             Remove();
         }
         break;
-    case TChange::Image: {
-        // The shell has its own copy: the old image may go once the new one is in place.
-        TIconHandle Old = std::move(FImage);
+    case TChange::Image:
         TakeImage();
-        Modify(NIF_ICON);
+        Update();
         break;
-    }
     case TChange::Hint:
-        Modify(NIF_TIP | NIF_SHOWTIP);
+        Update();
         break;
     default:
         break;
@@ -148,19 +195,38 @@ void TWin32TrayIconPeer::Changed(TChange What) {
 
 LRESULT TWin32TrayIconPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     if (Message == FTaskbarCreated) {
-        // Explorer started again with an empty notification area.
+        // The notification area appeared: at log-on after this program started, or when Explorer
+        // started again. Either way it is empty.
+        FAdded = false;
         if (FTray.Visible()) {
             Add();
         }
         return 0;
     }
-    if (Message != WM_TRAYICON) {
+    switch (Message) {
+    case WM_TRAYICON:
+        // Version 4: the event in the low word of L, the pointer's position (or the icon's, for keys)
+        // in W.
+        Input(LOWORD(L), GET_X_LPARAM(W), GET_Y_LPARAM(W));
+        return 0;
+    case WM_DPICHANGED:
+        // The scale of the display that holds the notification area changed.
+        FDpi = HIWORD(W);
+        TakeImage();
+        Update();
+        return 0;
+    default:
         return ::DefWindowProcW(Window, Message, W, L);
     }
-    // Version 4: the event in the low word of L, the pointer's position in W.
-    const int X = GET_X_LPARAM(W);
-    const int Y = GET_Y_LPARAM(W);
-    switch (LOWORD(L)) {
+}
+
+void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
+    // What came before tells a selection by the mouse from one by the keyboard; moves come between.
+    const UINT Last = FLastEvent;
+    if (Event != WM_MOUSEMOVE) {
+        FLastEvent = Event;
+    }
+    switch (Event) {
     case WM_LBUTTONDOWN:
         FTray.MouseDown(TMouseButton::mbLeft, KeyState() | ssLeft, X, Y);
         break;
@@ -175,10 +241,27 @@ LRESULT TWin32TrayIconPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, L
     case WM_MBUTTONDBLCLK:
         FTray.DblClick();
         break;
+    case NIN_KEYSELECT:
+        // Enter or Space on the icon that has the keyboard: what a double click does.
+        FTray.DblClick();
+        break;
+    case NIN_SELECT:
+        // After a click the shell reports the mouse's selection too, which the buttons above have
+        // answered; without one before it the selection was made from the keyboard.
+        if (Last != WM_LBUTTONUP && Last != WM_RBUTTONUP && Last != WM_MBUTTONUP) {
+            FTray.DblClick();
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // The context-menu key or Shift+F10: what the right button's press does. After a right click
+        // the shell sends it too, and the press has been answered.
+        if (Last != WM_RBUTTONUP) {
+            FTray.MouseDown(TMouseButton::mbRight, KeyState(), X, Y);
+        }
+        break;
     default:
         break;
     }
-    return 0;
 }
 
 } // namespace ui::win32

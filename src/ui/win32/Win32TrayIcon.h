@@ -9,6 +9,8 @@
 
 #include <shellapi.h>
 
+#include <functional>
+
 namespace ui {
 class TImageList;
 class TTrayIcon;
@@ -28,19 +30,34 @@ private:
     TImageListHandle FList;
 };
 
+// The shell's notification-area call, Shell_NotifyIconW. Tests put their own in its place to meet a
+// shell that is not there yet; null puts the system's back.
+using TShellNotifyIcon = std::function<BOOL(DWORD Message, NOTIFYICONDATAW* Data)>;
+void SetShellNotifyIcon(TShellNotifyIcon Call);
+
 class TWin32TrayIconPeer : public IPeer, private TMessageTarget {
 public:
     explicit TWin32TrayIconPeer(TTrayIcon& Tray);
     ~TWin32TrayIconPeer() override;
     void Changed(TChange What) override;
 
+    // The hidden window that the shell talks to.
+    HWND Window() const { return FWindow.Get(); }
+    // Whether the shell has taken the icon, as far as its answers tell.
+    bool Added() const { return FAdded; }
+    // The width of the picture handed to the shell, in pixels.
+    int ImageSize() const { return FImageSize; }
+
 private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
+    void Input(UINT Event, int X, int Y);
+    // Puts the icon with its present picture and tip into the notification area.
     void Add();
+    // Hands the shell the present picture and tip, adding the icon where the shell lacks it.
+    void Update();
     void Remove();
-    void Modify(UINT Flags);
-    // The notification-area data of this icon with what Flags names filled in.
-    NOTIFYICONDATAW Data(UINT Flags) const;
+    // The notification-area data of this icon, everything filled in.
+    NOTIFYICONDATAW Data() const;
     void TakeImage();
 
     TTrayIcon& FTray;
@@ -49,7 +66,12 @@ private:
     TWindowHandle FWindow;
     TIconHandle FImage;
     UINT FTaskbarCreated;
+    UINT FDpi = 96;
+    int FImageSize = 0;
+    UINT FLastEvent = 0;
     bool FAdded = false;
+    // The icon was handed to the shell and not taken back, whatever the shell answered.
+    bool FOffered = false;
 };
 
 } // namespace ui::win32

@@ -11,6 +11,23 @@ namespace {
 
 std::exception_ptr PendingError;
 
+// The answer to Message from a handler that failed: what the message's default processing answers,
+// except where that would do what the handler was to decide.
+LRESULT NotHandled(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+    switch (Message) {
+    case WM_CLOSE:
+        // The default destroys the window: a close that failed leaves it open.
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Anything but TRUE holds up the end of the user's session.
+        return TRUE;
+    case WM_ENDSESSION:
+        return 0;
+    default:
+        return ::DefWindowProcW(Window, Message, W, L);
+    }
+}
+
 LRESULT CALLBACK TargetProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     if (Message == WM_NCCREATE) {
         const auto* Create = reinterpret_cast<const CREATESTRUCTW*>(L);
@@ -24,7 +41,7 @@ LRESULT CALLBACK TargetProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         return Target->HandleMessage(Window, Message, W, L);
     } catch (...) {
         KeepPendingError(std::current_exception());
-        return 0;
+        return NotHandled(Window, Message, W, L);
     }
 }
 
@@ -61,6 +78,9 @@ void KeepPendingError(std::exception_ptr Error) {
     // The first error wins; later ones are usually its consequences.
     if (!PendingError) {
         PendingError = std::move(Error);
+        // A message sent from another thread or process (a broadcast) is handled inside GetMessageW,
+        // which goes on waiting: a message of our own wakes the loop to report the error now.
+        ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
     }
 }
 

@@ -24,7 +24,8 @@ TWindowHandle CreateTargetWindow(TMessageTarget& Target, const wchar_t* ClassNam
                                  DWORD ExStyle, DWORD Style, const wchar_t* Title, HWND Owner);
 
 // An exception may not pass through the system's code between a window procedure and the message loop:
-// the procedure keeps it here and the loop throws it again once DispatchMessageW has returned.
+// the procedure keeps it here, answers the message as not handled, and the loop throws it again once
+// DispatchMessageW has returned.
 void KeepPendingError(std::exception_ptr Error);
 void RethrowPendingError();
 
