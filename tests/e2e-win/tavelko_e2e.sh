@@ -804,7 +804,6 @@ scenario_shell() {
     check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
 }
 
-
 # Other tests of Tavelko.exe source this script for its functions (tests/package/installer_test.sh).
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 start_desktop
