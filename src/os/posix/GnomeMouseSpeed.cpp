@@ -1,5 +1,6 @@
 #include "os/posix/GnomeMouseSpeed.h"
 
+#include "os/posix/GLibPtr.h"
 #include "os/posix/SpeedScale.h"
 
 #include <cstdlib>
@@ -13,9 +14,6 @@ namespace {
 constexpr const char* SchemaId = "org.gnome.desktop.peripherals.mouse";
 constexpr const char* SpeedKey = "speed";
 
-struct TObjectUnref {
-    void operator()(gpointer Object) const { g_object_unref(Object); }
-};
 struct TSchemaUnref {
     void operator()(GSettingsSchema* Schema) const { g_settings_schema_unref(Schema); }
 };
@@ -43,7 +41,7 @@ public:
     }
 
 private:
-    std::unique_ptr<GSettings, TObjectUnref> FSettings;
+    TGObjectPtr<GSettings> FSettings;
 };
 
 // The schema with a double "speed"; none when it is missing or different.
