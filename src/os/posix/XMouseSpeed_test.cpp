@@ -30,8 +30,12 @@ protected:
         ASSERT_EQ(::pipe(Pipe), 0);
         ::fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
         std::string Fd = std::to_string(Pipe[1]);
-        const char* Argv[] = {
-            TAVELKO_VIRTUAL_DISPLAY, "--ready-fd", Fd.c_str(), "--size", "320x240", nullptr};
+        const char* Argv[] = {TAVELKO_SOURCE_DIR "/scripts/virtual-display",
+                              "--ready-fd",
+                              Fd.c_str(),
+                              "--size",
+                              "320x240",
+                              nullptr};
         ASSERT_EQ(posix_spawn(&FServer, Argv[0], nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
         ::close(Pipe[1]);
         std::string Name;
