@@ -16,17 +16,15 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 root=$work/root
 pids=()
-display_pid=
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    if [[ -n $display_pid ]]; then
-        # It ends the tray host and the server and waits for them.
-        kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
-    fi
+    # The virtual display waits for its server to be gone before it ends.
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -94,7 +92,7 @@ start_desktop() {
     # The display with a tray host on that bus; it names the display once both are ready.
     mkfifo "$work/display"
     "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log" &
-    display_pid=$!
+    pids+=($!)
     read -r DISPLAY <"$work/display" || fail "the virtual display did not start: $(cat "$work/display.log")"
     export DISPLAY
 }
