@@ -17,14 +17,9 @@ work=$(mktemp -d)
 root=$work/root
 pids=()
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    # The virtual display waits for its server to be gone before it ends.
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    # The virtual display, one of them, waits for its server to be gone before it ends.
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
