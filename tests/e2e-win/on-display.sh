@@ -13,26 +13,23 @@ export WINEPREFIX
 WINEPREFIX=$(cd "$prefix" && pwd)
 
 work=$(mktemp -d)
-xvfb_pid=
+display_pid=
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
-    if [[ -n $xvfb_pid ]]; then
-        # Wait for it to go, so that its late removal of its socket cannot hit another server's socket.
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $display_pid ]]; then
+        # It waits for its server to go, so that the server's late removal of its socket cannot hit another
+        # server's socket.
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 200; i++)); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n1 "$work/display")
+mkfifo "$work/display"
+"$here/../../scripts/virtual-display" >"$work/display" &
+display_pid=$!
+read -r DISPLAY <"$work/display" || { echo "the virtual display did not start" >&2; exit 1; }
 export DISPLAY
 "$wineserver" -k 2>/dev/null || true
 code=0

@@ -42,8 +42,7 @@ check() { # description command...
 
 # ---- the display and the tray host
 
-xvfb_pid=
-trayer_pid=
+display_pid=
 restore_dpi=
 app_pids=()
 
@@ -56,14 +55,11 @@ cleanup() {
     if [[ -n $restore_dpi ]]; then
         set_dpi 96
     fi
-    if [[ -n $trayer_pid ]]; then
-        kill "$trayer_pid" 2>/dev/null || true
-    fi
-    if [[ -n $xvfb_pid ]]; then
-        # Wait for it to go: an Xvfb still shutting down removes its socket after its lock, and so can take away
-        # the socket of the next scenario's server if that one got the same display number.
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $display_pid ]]; then
+        # It ends the tray host and the server and waits for the server to be gone, so that the next
+        # scenario's server keeps its socket.
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -83,24 +79,17 @@ retry() { # seconds command...
     return 1
 }
 
-tray_host_ready() { xdotool search --class Trayer >/dev/null 2>&1; }
-
 start_desktop() {
-    # Xvfb picks a free display number itself and tells it through a descriptor.
-    # Nothing started here may hold the test's output open once the test has ended.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    retry 20 test -s "$work/display" || fail "Xvfb did not start"
-    DISPLAY=:$(head -n1 "$work/display")
+    # The display with a tray host; it names the display once both are ready. Nothing started here may
+    # hold the test's output open once the test has ended. Wine's own shell brings its task bar and
+    # notification area; every other scenario docks the icon in an X11 tray host.
+    local tray=(--tray request)
+    [[ $scenario != shell ]] || tray=()
+    mkfifo "$work/display"
+    "$here/../../scripts/virtual-display" "${tray[@]}" >"$work/display" 2>"$work/display.log" &
+    display_pid=$!
+    read -r DISPLAY <"$work/display" || fail "the virtual display did not start: $(cat "$work/display.log")"
     export DISPLAY
-    # Wine's own shell brings its task bar and notification area; every other scenario docks the icon
-    # in an X11 tray host.
-    if [[ $scenario != shell ]]; then
-        trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-            --transparent false >"$work/trayer.log" 2>&1 &
-        trayer_pid=$!
-        retry 30 tray_host_ready || fail "trayer did not start: $(cat "$work/trayer.log")"
-    fi
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true

@@ -94,8 +94,8 @@ std::vector<std::string> ProcessEnvironment() {
     return Result;
 }
 
-// Starts a server that writes one line (its display number, its bus address) to the file descriptor
-// given on its command line once it accepts connections, and returns that line.
+// Starts a server that writes one line (its display name, its bus address) to the file descriptor given
+// on its command line once it accepts connections, and returns that line.
 std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> Argv,
                         const std::string& FdPlaceholder, const std::vector<std::string>& Environment) {
     int Pipe[2];
@@ -111,9 +111,10 @@ std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> 
     Server.emplace(Argv, Environment, true);
     close(Pipe[1]);
     std::string Line;
+    // The virtual display may take a few servers to get one that answers.
     pollfd P{Pipe[0], POLLIN, 0};
     char C = 0;
-    while (poll(&P, 1, 10000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
+    while (poll(&P, 1, 60000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
         Line += C;
     }
     close(Pipe[0]);
@@ -122,6 +123,18 @@ std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> 
     }
     return Line;
 }
+
+// The virtual display and its tray host (scripts/virtual-display) with Options, which names the display on
+// the descriptor it is given once they are ready.
+std::string StartVirtualDisplay(std::optional<TChild>& Child, const std::vector<std::string>& Options,
+                                const std::vector<std::string>& Environment) {
+    std::vector<std::string> Argv{TAVELKO_VIRTUAL_DISPLAY, "--ready-fd", "FD"};
+    Argv.insert(Argv.end(), Options.begin(), Options.end());
+    return StartServer(Child, Argv, "FD", Environment);
+}
+
+// trayer's width along the top edge.
+const char* const TrayWidth = "120";
 
 // X errors about windows that vanished while being looked at are expected here.
 int IgnoreErrors(Display*, XErrorEvent*) {
@@ -205,33 +218,38 @@ TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(He
     fs::create_directories(FRoot / "runtime");
     chmod((FRoot / "runtime").c_str(), 0700);
 
-    // Xvfb picks a free display and writes its number once it accepts connections.
-    const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
-    FDisplayName = ":" + StartServer(FServer,
-                                     {"Xvfb", "-displayfd", "FD", "-screen", "0", Screen, "-nolisten", "tcp",
-                                      "-noreset"},
-                                     "FD", ProcessEnvironment());
-    FX = XOpenDisplay(FDisplayName.c_str());
-    if (FX == nullptr) {
-        throw std::runtime_error("cannot open " + FDisplayName);
-    }
-    XSetErrorHandler(IgnoreErrors);
     // A session bus of the desktop's own, so that nothing on the machine's bus (a tray, a settings
     // daemon) reaches the program, and the program reaches no more than what a test puts on it.
     FBusAddress = StartServer(FBus,
                               {"dbus-daemon", "--session", "--nofork", "--nosyslog",
                                "--address=unix:tmpdir=" + FRoot.string(), "--print-address=FD"},
                               "FD", ProcessEnvironment());
+    // Xvfb on a free display, and the tray host on it on the desktop's bus.
+    std::vector<std::string> Options{"--size", std::to_string(Width) + "x" + std::to_string(Height)};
     if (Tray) {
-        StartTrayer();
+        Options.insert(Options.end(), {"--tray", TrayWidth});
+    }
+    Options.insert(Options.end(), {"--", "-noreset"});
+    FDisplayName = StartVirtualDisplay(FServer, Options, Environment());
+    FX = XOpenDisplay(FDisplayName.c_str());
+    if (FX == nullptr) {
+        throw std::runtime_error("cannot open " + FDisplayName);
+    }
+    XSetErrorHandler(IgnoreErrors);
+    if (Tray) {
+        WaitForTrayHost();
     }
 }
 
 void TDesktop::StartTrayer() {
-    FHosts.emplace_back(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                                 "pixel", "--width", "120", "--height", "32", "--transparent",
-                                                 "false"},
-                        Environment(), true);
+    std::optional<TChild> Host;
+    StartVirtualDisplay(Host, {"--display", FDisplayName, "--tray", TrayWidth}, Environment());
+    FHosts.push_back(std::move(*Host));
+    WaitForTrayHost();
+}
+
+void TDesktop::WaitForTrayHost() {
+    // Icons dock once the tray owns its selection.
     const Atom Selection = XInternAtom(X(FX), "_NET_SYSTEM_TRAY_S0", False);
     if (!PollFor(10s, [&] { return XGetSelectionOwner(X(FX), Selection) != None; })) {
         throw std::runtime_error("the tray host did not start");

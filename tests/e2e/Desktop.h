@@ -109,6 +109,8 @@ public:
     void Screenshot(const std::filesystem::path& File) const;
 
 private:
+    void WaitForTrayHost();
+
     void* FX = nullptr; // the Xlib connection
     std::filesystem::path FRoot;
     std::string FDisplayName;

@@ -10,21 +10,16 @@ set -euo pipefail
 scenario=$1
 deb=$(readlink -f "$2")
 shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 
 work=$(mktemp -d)
 root=$work/root
 pids=()
-xvfb_pid=
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    # The virtual display, one of them, waits for its server to be gone before it ends.
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,20 +78,18 @@ start_desktop() {
     # A home as a desktop session has it, its configuration folder included.
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    retry 20 test -s "$work/display" || fail "Xvfb did not start"
-    DISPLAY=:$(head -n1 "$work/display")
-    export DISPLAY QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+    export QT_QPA_PLATFORM=xcb
     dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid"
     pids+=("$(head -n1 "$work/bus.pid")")
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
     export DBUS_SESSION_BUS_ADDRESS
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-        --transparent false >"$work/trayer.log" 2>&1 &
+    # The display with a tray host on that bus; it names the display once both are ready.
+    mkfifo "$work/display"
+    "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log" &
     pids+=($!)
-    retry 30 bash -c "xdotool search --class Trayer >/dev/null 2>&1" || fail "trayer did not start"
+    read -r DISPLAY <"$work/display" || fail "the virtual display did not start: $(cat "$work/display.log")"
+    export DISPLAY
 }
 
 # Mapped windows of the program: id, width, height, x, y.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,23 +24,30 @@ namespace {
 class XMouseSpeedTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Xvfb picks a free display itself and reports its number, so parallel runs never meet.
+        // A virtual display of its own (scripts/virtual-display), which names it once it answers; Xvfb picks
+        // a free display itself, so parallel runs never meet.
         int Pipe[2];
         ASSERT_EQ(::pipe(Pipe), 0);
+        ::fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
         std::string Fd = std::to_string(Pipe[1]);
-        const char* Argv[] = {"Xvfb",    "-displayfd", Fd.c_str(),   "-nolisten", "tcp",
-                              "-screen", "0",          "320x240x24", nullptr};
-        ASSERT_EQ(posix_spawnp(&FServer, "Xvfb", nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
+        const char* Argv[] = {TAVELKO_SOURCE_DIR "/scripts/virtual-display",
+                              "--ready-fd",
+                              Fd.c_str(),
+                              "--size",
+                              "320x240",
+                              nullptr};
+        ASSERT_EQ(posix_spawn(&FServer, Argv[0], nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
         ::close(Pipe[1]);
-        std::string Number;
+        std::string Name;
         char C;
         while (::read(Pipe[0], &C, 1) == 1 && C != '\n')
-            Number += C;
+            Name += C;
         ::close(Pipe[0]);
-        ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
-        FDisplayName = ":" + Number;
+        ASSERT_FALSE(Name.empty()) << "the virtual display did not start";
+        FDisplayName = Name;
     }
     static void TearDownTestSuite() {
+        // The display ends its server and waits for it.
         if (FServer > 0) {
             ::kill(FServer, SIGTERM);
             ::waitpid(FServer, nullptr, 0);
