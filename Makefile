@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check fuzz bench windows linux \
+.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check icons-check fuzz bench windows linux \
 	linux-asan package format clean
 
 all: linux
@@ -53,6 +53,10 @@ package: deps
 format-check: deps
 	scripts/check-format
 
+# The icon files are what scripts/make-icons draws.
+icons-check:
+	scripts/check-icons
+
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer; the end-to-end tests drive the
 # optimised program on a virtual display.
 test-unit: linux-asan
@@ -69,7 +73,7 @@ test-windows: windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 
-test: format-check test-unit test-e2e test-package test-windows
+test: format-check icons-check test-unit test-e2e test-package test-windows
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null
