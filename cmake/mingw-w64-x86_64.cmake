@@ -25,4 +25,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Every Windows program (tests included) runs through Wine, in the build's own prefix.
 get_filename_component(TAVELKO_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVELKO_WINE_RUN} --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVELKO_WINE_RUN} --prefix ${CMAKE_BINARY_DIR}/wineprefix --again-on-client-error)
