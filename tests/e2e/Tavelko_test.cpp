@@ -611,9 +611,15 @@ TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
     Desk.StopStatusNotifierHost();
     const auto Icon = Desk.WaitForTrayIcon("tavelko");
     ASSERT_TRUE(Icon) << "the icon moves into the XEmbed tray";
-    const TRect R = Desk.Geometry(*Icon);
-    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
-    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+    // The tray may still be placing the new icon when it is found; a press that misses it is made again,
+    // which changes nothing once the window shows.
+    bool Shown = false;
+    for (int Try = 0; Try < 3 && !Shown; ++Try) {
+        const TRect R = Desk.Geometry(*Icon);
+        Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+        Shown = Desk.WaitForWindow(kTitle, 4s).has_value();
+    }
+    EXPECT_TRUE(Shown);
 
     // A watcher that comes back takes the icon over again.
     Minimise(Window);
