@@ -97,7 +97,8 @@ std::vector<std::string> ProcessEnvironment() {
 // Starts a server that writes one line (its display name, its bus address) to the file descriptor given
 // on its command line once it accepts connections, and returns that line.
 std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> Argv,
-                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment) {
+                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment,
+                        const std::string& ErrorFile = {}) {
     int Pipe[2];
     if (pipe(Pipe) != 0) {
         throw std::runtime_error("pipe");
@@ -108,18 +109,27 @@ std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> 
             Arg.replace(At, FdPlaceholder.size(), std::to_string(Pipe[1]));
         }
     }
-    Server.emplace(Argv, Environment, true);
+    Server.emplace(Argv, Environment, true, ErrorFile);
     close(Pipe[1]);
     std::string Line;
     // The virtual display may take a few servers to get one that answers.
     pollfd P{Pipe[0], POLLIN, 0};
     char C = 0;
-    while (poll(&P, 1, 60000) == 1 && read(Pipe[0], &C, 1) == 1 && C != '\n') {
+    for (;;) {
+        const int Ready = poll(&P, 1, 60000);
+        if (Ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (Ready != 1 || read(Pipe[0], &C, 1) != 1 || C == '\n') {
+            break;
+        }
         Line += C;
     }
     close(Pipe[0]);
     if (Line.empty()) {
-        throw std::runtime_error(Argv.front() + " did not start");
+        std::ifstream Log(ErrorFile);
+        const std::string Why((std::istreambuf_iterator<char>(Log)), std::istreambuf_iterator<char>());
+        throw std::runtime_error(Argv.front() + " did not start" + (Why.empty() ? "" : ": " + Why));
     }
     return Line;
 }
@@ -220,10 +230,21 @@ TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(He
 
     // A session bus of the desktop's own, so that nothing on the machine's bus (a tray, a settings
     // daemon) reaches the program, and the program reaches no more than what a test puts on it.
-    FBusAddress = StartServer(FBus,
-                              {"dbus-daemon", "--session", "--nofork", "--nosyslog",
-                               "--address=unix:tmpdir=" + FRoot.string(), "--print-address=FD"},
-                              "FD", ProcessEnvironment());
+    // A bus that ends at once is started again; the last one's reason is kept for the failure.
+    for (int Try = 1;; ++Try) {
+        try {
+            FBusAddress = StartServer(FBus,
+                                      {"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                       "--address=unix:tmpdir=" + FRoot.string(), "--print-address=FD"},
+                                      "FD", ProcessEnvironment(), (FRoot / "bus.log").string());
+            break;
+        } catch (const std::runtime_error&) {
+            FBus.reset();
+            if (Try == 3) {
+                throw;
+            }
+        }
+    }
     // Xvfb on a free display, and the tray host on it on the desktop's bus.
     std::vector<std::string> Options{"--size", std::to_string(Width) + "x" + std::to_string(Height)};
     if (Tray) {
