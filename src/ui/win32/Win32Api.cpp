@@ -117,6 +117,14 @@ TIconHandle LoadIconResource(const rtl::String& Name, int Size) {
     return TIconHandle(Icon);
 }
 
+TWindowIcons SetWindowIcons(HWND Window, const rtl::String& Name, UINT Dpi) {
+    TWindowIcons Icons{LoadIconResource(Name, IconSize(SM_CXICON, Dpi)),
+                       LoadIconResource(Name, IconSize(SM_CXSMICON, Dpi))};
+    ::SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icons.Big.Get()));
+    ::SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icons.Small.Get()));
+    return Icons;
+}
+
 rtl::String ModuleFileName() {
     std::vector<wchar_t> Buffer(MAX_PATH);
     for (;;) {

@@ -39,6 +39,16 @@ TFontHandle CreatePointFont(const rtl::String& Face, int Points, UINT Dpi);
 // The icon resource Name of the executable at Size x Size pixels; empty when there is none.
 TIconHandle LoadIconResource(const rtl::String& Name, int Size);
 
+// The big and small icons of a window, as its title bar, task-bar button and Alt+Tab show them.
+struct TWindowIcons {
+    TIconHandle Big;
+    TIconHandle Small;
+};
+
+// Sets the icon resource Name at Dpi's sizes on Window. The window only borrows the icons: the caller keeps
+// what this returns until the next set, after which the old ones may go.
+TWindowIcons SetWindowIcons(HWND Window, const rtl::String& Name, UINT Dpi);
+
 // The executable's full path.
 rtl::String ModuleFileName();
 

@@ -65,13 +65,8 @@ TWin32Backend::TWin32Backend() {
 TWin32Backend::~TWin32Backend() = default;
 
 void TWin32Backend::LoadIcons(UINT Dpi) {
-    // The window's button and Alt+Tab show these; the old ones may go once the new ones are set.
-    TIconHandle Big = LoadIconResource(u"MAINICON", IconSize(SM_CXICON, Dpi));
-    TIconHandle Small = LoadIconResource(u"MAINICON", IconSize(SM_CXSMICON, Dpi));
-    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big.Get()));
-    ::SendMessageW(ApplicationWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.Get()));
-    FBigIcon = std::move(Big);
-    FSmallIcon = std::move(Small);
+    // The application window's button and Alt+Tab show these.
+    FIcons = SetWindowIcons(ApplicationWindow(), u"MAINICON", Dpi);
 }
 
 void TWin32Backend::ShowError(const rtl::String& Title, const rtl::String& Message) {

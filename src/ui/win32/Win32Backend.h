@@ -2,6 +2,7 @@
 // The Win32 backend of the component layer.
 
 #include "ui/Backend.h"
+#include "ui/win32/Win32Api.h"
 #include "ui/win32/Win32Window.h"
 
 #include <exception>
@@ -52,8 +53,7 @@ private:
     TApplication* FApplication = nullptr;
     std::optional<TComApartment> FCom;
     TWindowHandle FApplicationWindow;
-    TIconHandle FBigIcon;
-    TIconHandle FSmallIcon;
+    TWindowIcons FIcons;
     TForm* FMainForm = nullptr;
     HWND FMainWindow = nullptr;
     std::vector<HWND> FDialogWindows;

@@ -85,13 +85,7 @@ void TWin32FormPeer::Finish() {
 }
 
 void TWin32FormPeer::LoadIcons() {
-    // The title bar and Alt+Tab show these; the old ones may go once the new ones are set.
-    TIconHandle Big = LoadIconResource(u"WINDOWICON", IconSize(SM_CXICON, FDpi));
-    TIconHandle Small = LoadIconResource(u"WINDOWICON", IconSize(SM_CXSMICON, FDpi));
-    ::SendMessageW(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big.Get()));
-    ::SendMessageW(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.Get()));
-    FBigIcon = std::move(Big);
-    FSmallIcon = std::move(Small);
+    FIcons = SetWindowIcons(Window(), u"WINDOWICON", FDpi);
 }
 
 SIZE TWin32FormPeer::OuterSize(UINT Dpi) const {

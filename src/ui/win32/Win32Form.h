@@ -2,6 +2,7 @@
 // The window of a form and the native controls of its tool bars and radio groups.
 
 #include "ui/Backend.h"
+#include "ui/win32/Win32Api.h"
 #include "ui/win32/Win32Handles.h"
 #include "ui/win32/Win32Window.h"
 
@@ -65,8 +66,7 @@ private:
     TForm& FForm;
     TWindowHandle FWindow;
     TFontHandle FFont;
-    TIconHandle FBigIcon;
-    TIconHandle FSmallIcon;
+    TWindowIcons FIcons;
     UINT FDpi = 96;
     std::vector<TPlaced> FControls;
     HWND FFocus = nullptr;
