@@ -58,11 +58,7 @@ private:
 
 } // namespace
 
-bool TForm::CloseQuery() {
-    if (FClosing) {
-        return false;
-    }
-    const TClosingMark Mark(FClosing);
+bool TForm::RunCloseQuery() {
     bool CanClose = true;
     if (OnCloseQuery) {
         OnCloseQuery(this, CanClose);
@@ -70,19 +66,25 @@ bool TForm::CloseQuery() {
     return CanClose;
 }
 
+bool TForm::CloseQuery() {
+    if (FClosing) {
+        return false;
+    }
+    const TClosingMark Mark(FClosing);
+    return RunCloseQuery();
+}
+
 void TForm::Close() {
     if (FClosing) {
         return;
     }
-    bool CanClose = true;
+    bool CanClose = false;
     {
         // The mark stays while the error box is up: the box runs its own message loop, in which the
         // user can ask to close again.
         const TClosingMark Mark(FClosing);
         try {
-            if (OnCloseQuery) {
-                OnCloseQuery(this, CanClose);
-            }
+            CanClose = RunCloseQuery();
         } catch (const std::exception& Error) {
             FApplication.ShowException(Error);
             return;

@@ -63,6 +63,9 @@ public:
     std::vector<TControl*> ControlsInTabOrder() const;
 
 private:
+    // OnCloseQuery's answer, CanClose starting true.
+    bool RunCloseQuery();
+
     TApplication& FApplication;
     rtl::String FCaption;
     TFont FFont{u"Segoe UI", 9};

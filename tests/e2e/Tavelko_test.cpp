@@ -312,20 +312,11 @@ TEST_F(TavelkoTest, AMalformedFileShowsTheErrorBoxAtStartAndAtTheClose) {
 }
 
 // A Wayland session under a compositor that offers no way to set the speed (Hyprland here). The program
-// draws through XWayland, which the Xvfb display stands for; its session bus, a private one, has no KWin.
+// draws through XWayland, which the Xvfb display stands for; the desktop's private session bus has no KWin.
 TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarriesOn) {
-    const fs::path Bus = Desk.ConfigHome().parent_path() / "bus";
-    TChild BusDaemon({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--syslog-only",
-                      "--address=unix:path=" + Bus.string()},
-                     Desk.Environment(), true);
-    for (int I = 0; I < 1000 && !fs::exists(Bus); ++I) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(fs::exists(Bus)) << "the session bus did not start";
     std::vector<std::string> Session = Desk.Environment(); // QT_QPA_PLATFORM=xcb keeps it on the X display
     Session.push_back("WAYLAND_DISPLAY=wayland-1");
     Session.push_back("XDG_CURRENT_DESKTOP=Hyprland");
-    Session.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + Bus.string());
     Desk.Shell("xset m 7/4 1");
 
     TChild App({kProgram}, Session);
