@@ -8,12 +8,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -60,8 +62,14 @@ protected:
         Env.Set("XDG_CURRENT_DESKTOP", std::nullopt);
         // An X11 session: a Wayland compositor would take the choice away from the X server.
         Env.Set("WAYLAND_DISPLAY", std::nullopt);
-        FDisplay = XOpenDisplay(FDisplayName.c_str());
-        ASSERT_NE(FDisplay, nullptr);
+        // Once in a long while the first connection to a new server is refused; a later one gets through.
+        for (int Try = 0; Try < 50 && FDisplay == nullptr; ++Try) {
+            FDisplay = XOpenDisplay(FDisplayName.c_str());
+            if (FDisplay == nullptr) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        ASSERT_NE(FDisplay, nullptr) << FDisplayName;
     }
     void TearDown() override {
         if (FDisplay != nullptr)
