@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "app/FakeShellFolders.h"
+#include "support/FakeShellFolders.h"
 #include "app/main.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"

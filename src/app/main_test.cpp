@@ -1,6 +1,6 @@
 #include "app/main.h"
 
-#include "app/FakeShellFolders.h"
+#include "support/FakeShellFolders.h"
 #include "os/MouseSpeed.h"
 #include "rtl/Exceptions.h"
 #include "support/Orvin.h"

@@ -1,6 +1,6 @@
 #include "os/EnvironmentExpander.h"
 
-#include "os/posix/ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

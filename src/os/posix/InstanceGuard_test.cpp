@@ -1,6 +1,6 @@
 #include "os/InstanceGuard.h"
 
-#include "os/posix/ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 
 #include <csignal>
 #include <fcntl.h>

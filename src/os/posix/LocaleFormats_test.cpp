@@ -2,7 +2,7 @@
 
 #include "os/DateParser.h"
 #include "os/RegionalSettings.h"
-#include "os/posix/ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 #include "rtl/DateTime.h"
 #include "rtl/DateTimeText.h"
 

@@ -1,6 +1,6 @@
 #include "os/ShellFolders.h"
 
-#include "os/posix/ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,8 @@
 
 #include "rtl/Exceptions.h"
 #include "ui/Application.h"
-#include "ui/qt/QtPeers.h"
+#include "ui/qt/QtFormPeer.h"
+#include "ui/qt/QtImageResource.h"
 #include "ui/qt/QtSessionEnd.h"
 #include "ui/qt/QtText.h"
 

@@ -3,57 +3,16 @@
 // extension, XFCE, LXQt, Cinnamon and waybar), with a one-item menu for the hosts that open only a menu on
 // a right click.
 
-#include <QByteArray>
-#include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
+#include "ui/qt/QtDBusTypes.h"
+
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
 namespace ui::qt {
-
-// One picture of the icon: width, height and ARGB32 pixels in network byte order.
-struct TSniPixmap {
-    int Width = 0;
-    int Height = 0;
-    QByteArray Pixels;
-};
-using TSniPixmaps = QList<TSniPixmap>;
-
-struct TSniToolTip {
-    QString IconName;
-    TSniPixmaps Icon;
-    QString Title;
-    QString Text;
-};
-
-// One entry of a com.canonical.dbusmenu layout with its children.
-struct TMenuLayout {
-    int Id = 0;
-    QVariantMap Properties;
-    QList<TMenuLayout> Children;
-};
-
-struct TMenuItemProperties {
-    int Id = 0;
-    QVariantMap Properties;
-};
-using TMenuItemPropertiesList = QList<TMenuItemProperties>;
-
-struct TMenuEvent {
-    int Id = 0;
-    QString Name;
-    QDBusVariant Data;
-    uint Timestamp = 0;
-};
-using TMenuEvents = QList<TMenuEvent>;
 
 class TQtStatusNotifierItem : public QObject {
     Q_OBJECT
@@ -99,9 +58,3 @@ private:
 };
 
 } // namespace ui::qt
-
-Q_DECLARE_METATYPE(ui::qt::TSniPixmap)
-Q_DECLARE_METATYPE(ui::qt::TSniToolTip)
-Q_DECLARE_METATYPE(ui::qt::TMenuLayout)
-Q_DECLARE_METATYPE(ui::qt::TMenuItemProperties)
-Q_DECLARE_METATYPE(ui::qt::TMenuEvent)

@@ -1,5 +1,5 @@
 #pragma once
-// The window of a form and the native controls of its tool bars and radio groups.
+// The window of a form, and the builder of a form's native controls.
 
 #include "ui/Backend.h"
 #include "ui/win32/Win32Api.h"
@@ -13,14 +13,17 @@
 namespace ui {
 class TControl;
 class TForm;
-class TRadioGroup;
-class TToolBar;
-class TToolButton;
 } // namespace ui
 
 namespace ui::win32 {
 
 class TWin32Backend;
+
+// Identifiers of one control's children are taken from a block of this many.
+inline constexpr int kIdBlock = 1000;
+
+// A visible child window of Parent with the identifier Id, placed later by its control's Place.
+HWND CreateChild(const wchar_t* Class, const wchar_t* Text, DWORD Style, HWND Parent, int Id);
 
 // The peer of a control placed on a form window.
 class TWin32ControlPeer : public IPeer {
@@ -48,6 +51,14 @@ public:
 
 private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
+    LRESULT OnCommand(WPARAM W, LPARAM L);
+    LRESULT OnClose();
+    LRESULT OnQueryEndSession();
+    LRESULT OnEndSession(WPARAM Ending);
+    LRESULT OnActivate(HWND Window, WPARAM W);
+    LRESULT OnGetDpiScaledSize(WPARAM W, LPARAM L);
+    LRESULT OnDpiChanged(WPARAM W, LPARAM L);
+    LRESULT OnSetCursor(HWND Window, UINT Message, WPARAM W, LPARAM L);
     void ApplyFont();
     void Layout();
     void LoadIcons();
@@ -72,57 +83,6 @@ private:
     HWND FFocus = nullptr;
     int FNextId = 100;
     bool FPlaced = false;
-};
-
-class TWin32ToolButtonPeer : public IPeer {
-public:
-    TWin32ToolButtonPeer(TToolButton& Button, HWND ToolBar, int Id)
-        : FButton(Button), FToolBar(ToolBar), FId(Id) {}
-    void Changed(TChange What) override;
-
-private:
-    TToolButton& FButton;
-    HWND FToolBar; // owned by the form window
-    int FId;
-};
-
-class TWin32ToolBarPeer : public TWin32ControlPeer {
-public:
-    // Creates the tool bar with its buttons on Form's window and attaches the buttons' peers.
-    TWin32ToolBarPeer(TWin32FormPeer& Form, TToolBar& Bar);
-    void Changed(TChange) override {}
-    void Place(const RECT& Bounds, UINT Dpi, HFONT Font) override;
-    bool Command(HWND From, WORD Id, WORD Code) override;
-    HWND Window() const { return FWindow; }
-
-private:
-    void ScaleButtons(UINT Dpi);
-    TToolBar& FBar;
-    HWND FWindow; // owned by the form window
-    int FFirstId;
-};
-
-class TWin32RadioGroupPeer : public TWin32ControlPeer {
-public:
-    TWin32RadioGroupPeer(TWin32FormPeer& Form, TRadioGroup& Group);
-    void Changed(TChange What) override;
-    void Place(const RECT& Bounds, UINT Dpi, HFONT Font) override;
-    bool Command(HWND From, WORD Id, WORD Code) override;
-    // The frame goes beneath its items, so that it does not paint over them.
-    void SendFrameToBack();
-
-private:
-    void CreateItems();
-    void ShowSelection();
-    void Arrange();
-    TRadioGroup& FGroup;
-    HWND FParent;
-    HWND FFrame; // owned by the form window, as the items are
-    std::vector<HWND> FItems;
-    int FFirstId;
-    RECT FBounds{};
-    UINT FDpi = 96;
-    HFONT FFont = nullptr;
 };
 
 // Builds the window of Form with its controls, tray icons and image lists and attaches their peers.

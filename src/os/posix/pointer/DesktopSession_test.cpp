@@ -1,7 +1,7 @@
 #include "os/MouseSpeed.h"
-#include "os/posix/DesktopSession.h"
-#include "os/posix/ScopedEnvironment.h"
-#include "os/posix/StandInProcess.h"
+#include "os/posix/pointer/DesktopSession.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StandInProcess.h"
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>

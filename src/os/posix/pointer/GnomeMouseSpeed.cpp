@@ -1,7 +1,7 @@
-#include "os/posix/GnomeMouseSpeed.h"
+#include "os/posix/pointer/GnomeMouseSpeed.h"
 
-#include "os/posix/GLibPtr.h"
-#include "os/posix/SpeedScale.h"
+#include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/SpeedScale.h"
 
 #include <cstdlib>
 #include <cstring>

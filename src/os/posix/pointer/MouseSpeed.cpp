@@ -1,11 +1,11 @@
 #include "os/MouseSpeed.h"
 
-#include "os/posix/DesktopSession.h"
-#include "os/posix/GnomeMouseSpeed.h"
-#include "os/posix/KWinMouseSpeed.h"
-#include "os/posix/SpeedErrors.h"
-#include "os/posix/SwayMouseSpeed.h"
-#include "os/posix/XMouseSpeed.h"
+#include "os/posix/pointer/DesktopSession.h"
+#include "os/posix/pointer/GnomeMouseSpeed.h"
+#include "os/posix/pointer/KWinMouseSpeed.h"
+#include "os/posix/pointer/SpeedErrors.h"
+#include "os/posix/pointer/SwayMouseSpeed.h"
+#include "os/posix/pointer/XMouseSpeed.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "os/posix/SpeedScale.h"
+#include "os/posix/pointer/SpeedScale.h"
 
 #include <gtest/gtest.h>
 

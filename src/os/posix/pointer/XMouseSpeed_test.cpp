@@ -1,7 +1,7 @@
 // The pointer speed on a real X server: a private Xvfb started for these tests.
 
 #include "os/MouseSpeed.h"
-#include "os/posix/ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
 #include <gtest/gtest.h>

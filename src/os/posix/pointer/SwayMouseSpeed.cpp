@@ -1,8 +1,8 @@
-#include "os/posix/SwayMouseSpeed.h"
+#include "os/posix/pointer/SwayMouseSpeed.h"
 
-#include "os/posix/GLibPtr.h"
-#include "os/posix/SpeedErrors.h"
-#include "os/posix/SpeedScale.h"
+#include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/SpeedErrors.h"
+#include "os/posix/pointer/SpeedScale.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "os/posix/SpeedErrors.h"
+#include "os/posix/pointer/SpeedErrors.h"
 
 #include "rtl/Exceptions.h"
 

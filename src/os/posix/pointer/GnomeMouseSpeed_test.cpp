@@ -1,6 +1,6 @@
 #include "os/MouseSpeed.h"
-#include "os/posix/GnomeMouseSpeed.h"
-#include "os/posix/ScopedEnvironment.h"
+#include "os/posix/pointer/GnomeMouseSpeed.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // For tests: the desktop's side of the protocols, started privately: a session bus of its own and
 // stand-in processes that speak to it or listen on a socket.
 
-#include "os/posix/GLibPtr.h"
+#include "os/posix/pointer/GLibPtr.h"
 
 #include <chrono>
 #include <filesystem>

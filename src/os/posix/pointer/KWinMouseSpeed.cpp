@@ -1,8 +1,8 @@
-#include "os/posix/KWinMouseSpeed.h"
+#include "os/posix/pointer/KWinMouseSpeed.h"
 
-#include "os/posix/GLibPtr.h"
-#include "os/posix/SpeedErrors.h"
-#include "os/posix/SpeedScale.h"
+#include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/SpeedErrors.h"
+#include "os/posix/pointer/SpeedScale.h"
 
 #include <cstdlib>
 #include <cstring>

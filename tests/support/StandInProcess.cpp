@@ -1,4 +1,4 @@
-#include "os/posix/StandInProcess.h"
+#include "support/StandInProcess.h"
 
 #include <csignal>
 #include <cstring>

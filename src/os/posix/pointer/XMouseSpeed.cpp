@@ -1,6 +1,6 @@
-#include "os/posix/XMouseSpeed.h"
+#include "os/posix/pointer/XMouseSpeed.h"
 
-#include "os/posix/SpeedScale.h"
+#include "os/posix/pointer/SpeedScale.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>

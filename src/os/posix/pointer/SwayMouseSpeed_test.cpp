@@ -1,5 +1,5 @@
-#include "os/posix/StandInProcess.h"
-#include "os/posix/SwayMouseSpeed.h"
+#include "support/StandInProcess.h"
+#include "os/posix/pointer/SwayMouseSpeed.h"
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "os/posix/DesktopSession.h"
+#include "os/posix/pointer/DesktopSession.h"
 
-#include "os/posix/GnomeMouseSpeed.h"
-#include "os/posix/KWinMouseSpeed.h"
+#include "os/posix/pointer/GnomeMouseSpeed.h"
+#include "os/posix/pointer/KWinMouseSpeed.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "os/posix/KWinMouseSpeed.h"
-#include "os/posix/ScopedEnvironment.h"
-#include "os/posix/SpeedScale.h"
-#include "os/posix/StandInProcess.h"
+#include "os/posix/pointer/KWinMouseSpeed.h"
+#include "support/ScopedEnvironment.h"
+#include "os/posix/pointer/SpeedScale.h"
+#include "support/StandInProcess.h"
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
