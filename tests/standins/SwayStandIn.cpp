@@ -9,6 +9,8 @@
 // --hang-up closes each connection once the message has arrived, without a reply. A message that is not
 // framed as sway frames it ends the connection.
 
+#include "rtl/posix/FileDescriptor.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -109,17 +111,18 @@ int main(int Argc, char** Argv) {
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     std::strncpy(Address.sun_path, Argv[1], sizeof Address.sun_path - 1);
-    const int Listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const rtl::TFileDescriptor Listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     ::unlink(Argv[1]);
-    if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
-        ::listen(Listener, 8) != 0) {
+    if (!Listener || ::bind(Listener.Get(), reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
+        ::listen(Listener.Get(), 8) != 0) {
         std::perror("sway_standin");
         return 1;
     }
     for (;;) {
-        const int Client = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (Client < 0)
+        const rtl::TFileDescriptor Connection(::accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!Connection)
             continue;
+        const int Client = Connection.Get();
         char Header[sizeof Magic + 8];
         std::uint32_t Length = 0, Type = 0;
         while (ReadAll(Client, Header, sizeof Header) && std::memcmp(Header, Magic, sizeof Magic) == 0) {
@@ -146,6 +149,5 @@ int main(int Argc, char** Argv) {
             else
                 break;
         }
-        ::close(Client);
     }
 }

@@ -1,5 +1,7 @@
 #include "os/Directories.h"
 
+#include "rtl/posix/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,11 +27,7 @@ public:
         // A link counts only when its target is a directory that can be opened.
         if (::stat(Native.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode))
             return false;
-        const int Fd = ::open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (Fd < 0)
-            return false;
-        ::close(Fd);
-        return true;
+        return rtl::TFileDescriptor(::open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Valid();
     }
 
     bool CreateDir(const rtl::String& Path) override {

@@ -11,6 +11,8 @@
 
 #include "os/InstanceGuard.h"
 
+#include "rtl/posix/FileDescriptor.h"
+
 #include "os/posix/XdgBase.h"
 
 #include <cerrno>
@@ -24,33 +26,7 @@ namespace os {
 
 namespace {
 
-// Owns one file descriptor.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int Fd = -1) noexcept : FFd(Fd) {}
-    ~TFileDescriptor() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileDescriptor(TFileDescriptor&& Other) noexcept : FFd(Other.FFd) { Other.FFd = -1; }
-    TFileDescriptor& operator=(TFileDescriptor&& Other) noexcept {
-        if (this != &Other) {
-            if (FFd >= 0)
-                ::close(FFd);
-            FFd = Other.FFd;
-            Other.FFd = -1;
-        }
-        return *this;
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-    int Get() const noexcept { return FFd; }
-    bool Valid() const noexcept { return FFd >= 0; }
-
-private:
-    int FFd;
-};
+using rtl::TFileDescriptor;
 
 // The host's name as a file name: no "/" and never empty.
 std::string HostName() {

@@ -1,6 +1,8 @@
 #include "os/InstanceGuard.h"
 
+#include "rtl/posix/FileDescriptor.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScratchFolder.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -40,15 +42,14 @@ public:
         posix_spawn_file_actions_destroy(&Actions);
         ::close(In[0]);
         ::close(Out[1]);
-        FIn = In[1];
-        FOut = Out[0];
+        FIn.Reset(In[1]);
+        FOut.Reset(Out[0]);
         if (Error != 0)
             throw std::runtime_error("spawn");
     }
     ~THelper() {
-        if (FIn >= 0)
-            ::close(FIn);
-        ::close(FOut);
+        FIn.Reset();
+        FOut.Reset();
         if (FPid > 0) {
             ::kill(FPid, SIGKILL);
             ::waitpid(FPid, nullptr, 0);
@@ -57,12 +58,12 @@ public:
     THelper(const THelper&) = delete;
     THelper& operator=(const THelper&) = delete;
 
-    void Go() { ASSERT_EQ(::write(FIn, "g", 1), 1); }
+    void Go() { ASSERT_EQ(::write(FIn.Get(), "g", 1), 1); }
     // "held" or "busy".
     std::string Result() {
         std::string Text;
         char C;
-        while (::read(FOut, &C, 1) == 1 && C != '\n')
+        while (::read(FOut.Get(), &C, 1) == 1 && C != '\n')
             Text += C;
         return Text;
     }
@@ -72,8 +73,7 @@ public:
     }
     // Lets a holder end normally and waits for it.
     void Release() {
-        ::close(FIn);
-        FIn = -1;
+        FIn.Reset();
         Wait();
     }
     void Kill() {
@@ -87,16 +87,13 @@ private:
         FPid = -1;
     }
     pid_t FPid = -1;
-    int FIn = -1;
-    int FOut = -1;
+    rtl::TFileDescriptor FIn;
+    rtl::TFileDescriptor FOut;
 };
 
 class InstanceGuardTest : public testing::Test {
 protected:
     void SetUp() override {
-        char Template[] = "/tmp/guard-XXXXXX";
-        ASSERT_NE(::mkdtemp(Template), nullptr);
-        FRoot = Template;
         fs::create_directory(FRoot + "/run");
         fs::permissions(FRoot + "/run", fs::perms::owner_all);
         fs::create_directory(FRoot + "/tmp");
@@ -106,7 +103,6 @@ protected:
         Env.Set("HOME", FRoot + "/home");
         Env.Set("XDG_CACHE_HOME", std::nullopt);
     }
-    void TearDown() override { fs::remove_all(FRoot); }
 
     // Where the lock goes without a usable runtime folder.
     std::string PrivateFolder() const {
@@ -117,7 +113,8 @@ protected:
     // Where it went before: a name that any user could take first.
     std::string SharedTemp() const { return FRoot + "/tmp/orvin-" + std::to_string(::geteuid()); }
 
-    std::string FRoot;
+    testsupport::TScratchFolder FScratch{"guard"};
+    std::string FRoot = FScratch.Path().string();
     TScopedEnvironment Env;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/qt/QtSessionEnd.h"
 
+#include "rtl/posix/FileDescriptor.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -32,21 +34,19 @@ extern "C" void OnSignal(int) {
 class TQtSessionEnd::TPipe {
 public:
     TPipe() {
-        if (::pipe2(FEnds.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        int Ends[2];
+        if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
             throw std::runtime_error("pipe2");
         }
+        FRead.Reset(Ends[0]);
+        FWrite.Reset(Ends[1]);
     }
-    ~TPipe() {
-        ::close(FEnds[0]);
-        ::close(FEnds[1]);
-    }
-    TPipe(const TPipe&) = delete;
-    TPipe& operator=(const TPipe&) = delete;
-    int ReadEnd() const { return FEnds[0]; }
-    int WriteEnd() const { return FEnds[1]; }
+    int ReadEnd() const { return FRead.Get(); }
+    int WriteEnd() const { return FWrite.Get(); }
 
 private:
-    std::array<int, 2> FEnds{-1, -1};
+    rtl::TFileDescriptor FRead;
+    rtl::TFileDescriptor FWrite;
 };
 
 TQtSessionEnd::TQtSessionEnd(std::function<void()> Query, std::function<void()> Exit)

@@ -17,7 +17,8 @@ public:
     // Query runs the close query, Exit ends the program. A signal runs both at once. The session manager
     // first asks for the data (Query), then tells the program to die (Exit); it may also only ask, for a
     // checkpoint or a logout that is then cancelled, and the program goes on. Only one may exist at a time:
-    // it owns the process's handlers of the three signals, which are restored when it goes.
+    // it owns the process's handlers of the three signals. When it goes they are set to the default
+    // (SIG_DFL), not to what was there before, so a signal from then on ends the program at once.
     TQtSessionEnd(std::function<void()> Query, std::function<void()> Exit);
     ~TQtSessionEnd() override;
 

@@ -7,7 +7,7 @@
 // that the next save can tell one that a crash left behind (no lock) from one being written and remove it.
 
 #include "rtl/Exceptions.h"
-#include "rtl/Owned.h"
+#include "rtl/posix/FileDescriptor.h"
 #include "xml/FileErrors.h"
 #include "xml/FileSystem.h"
 
@@ -28,14 +28,7 @@ namespace xml {
 
 namespace {
 
-void CloseFile(int Fd) {
-    ::close(Fd);
-}
-struct TFileDescriptor {
-    static constexpr int None = -1;
-    static bool Holds(int Fd) { return Fd >= 0; }
-};
-using TFileHandle = rtl::TOwned<int, CloseFile, TFileDescriptor>;
+using TFileHandle = rtl::TFileDescriptor;
 
 // Closes now and reports whether the close succeeded (it can report a late write error).
 bool Close(TFileHandle& F) {

@@ -3,6 +3,7 @@
 #include "os/posix/pointer/GLibPtr.h"
 #include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/SpeedScale.h"
+#include "rtl/posix/FileDescriptor.h"
 
 #include <cerrno>
 #include <charconv>
@@ -32,21 +33,6 @@ constexpr int TimeoutSeconds = 5;
 class TIpcError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-class TSocket {
-public:
-    explicit TSocket(int Fd) : FFd(Fd) {}
-    ~TSocket() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TSocket(const TSocket&) = delete;
-    TSocket& operator=(const TSocket&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
 };
 
 [[noreturn]] void Fail(const std::string& What) {
@@ -87,14 +73,14 @@ std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const st
     if (SocketPath.size() >= sizeof Address.sun_path)
         throw TIpcError("socket path too long");
     std::memcpy(Address.sun_path, SocketPath.c_str(), SocketPath.size() + 1);
-    TSocket Socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (Socket.Fd() < 0)
+    const rtl::TFileDescriptor Socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (Socket.Get() < 0)
         Fail("socket");
     // The user-interface thread waits on the compositor; one that hangs must not freeze the window.
     const timeval Timeout{TimeoutSeconds, 0};
-    ::setsockopt(Socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof Timeout);
-    ::setsockopt(Socket.Fd(), SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
-    if (::connect(Socket.Fd(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
+    ::setsockopt(Socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof Timeout);
+    ::setsockopt(Socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
+    if (::connect(Socket.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
         Fail(SocketPath);
 
     char Header[HeaderSize];
@@ -102,17 +88,17 @@ std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const st
     std::memcpy(Header, Magic, sizeof Magic);
     std::memcpy(Header + sizeof Magic, &Length, sizeof Length);
     std::memcpy(Header + sizeof Magic + sizeof Length, &Type, sizeof Type);
-    SendAll(Socket.Fd(), Header, sizeof Header);
-    SendAll(Socket.Fd(), Payload.data(), Payload.size());
+    SendAll(Socket.Get(), Header, sizeof Header);
+    SendAll(Socket.Get(), Payload.data(), Payload.size());
 
-    ReceiveAll(Socket.Fd(), Header, sizeof Header);
+    ReceiveAll(Socket.Get(), Header, sizeof Header);
     std::uint32_t ReplyLength = 0, ReplyType = 0;
     std::memcpy(&ReplyLength, Header + sizeof Magic, sizeof ReplyLength);
     std::memcpy(&ReplyType, Header + sizeof Magic + sizeof ReplyLength, sizeof ReplyType);
     if (std::memcmp(Header, Magic, sizeof Magic) != 0 || ReplyType != Type || ReplyLength > MaxPayload)
         throw TIpcError("malformed reply");
     std::string Reply(ReplyLength, '\0');
-    ReceiveAll(Socket.Fd(), Reply.data(), Reply.size());
+    ReceiveAll(Socket.Get(), Reply.data(), Reply.size());
     return Reply;
 }
 
