@@ -3,7 +3,7 @@
 # menu builder off so that nothing reaches the host's menus, on a private virtual display with a tray host.
 #   installer_test.sh SCENARIO INSTALLER TAVELKO_EXE VERSION WINE_PREFIX SCREENSHOT_DIR
 # The display, the tray host and the program's windows are looked at with the functions of the Wine
-# end-to-end tests (tests/e2e-win/tavelko_e2e.sh).
+# end-to-end tests (tests/e2e-win/lib.sh).
 set -euo pipefail
 
 installer=$(readlink -f "$2")
@@ -14,8 +14,8 @@ screenshots=$6
 
 rm -rf "$fresh_prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# shellcheck source-path=SCRIPTDIR source=../e2e-win/tavelko_e2e.sh
-source "$(dirname "$0")/../e2e-win/tavelko_e2e.sh" "$1" "" "$fresh_prefix" "$screenshots"
+# shellcheck source-path=SCRIPTDIR source=../e2e-win/lib.sh
+source "$(dirname "$0")/../e2e-win/lib.sh" "$1" "" "$fresh_prefix" "$screenshots"
 
 profile=$WINEPREFIX/drive_c/users/$(whoami)
 program_dir=$profile/AppData/Local/Programs/Tavelko
