@@ -23,7 +23,7 @@ public:
     // none. Never creates the folder.
     virtual rtl::String GetFolderPath(std::int32_t Csidl) = 0;
     // Creates the folder Csidl names, with the missing folders above it, where the system asks programs to
-    // make it when missing: on POSIX the XDG base folders (sfAppData, sfLocalAppData), private to the user.
+    // make it when missing: on POSIX the XDG base folders (CsidlAppData, CsidlLocalAppData), private to the user.
     // Windows keeps its shell folders itself, so there this does nothing. Failures are silent: whoever
     // uses the folder finds out.
     virtual void CreateMissingBaseFolder(std::int32_t Csidl) { (void)Csidl; }

@@ -1,17 +1,17 @@
 // The shell folders on a free desktop, from the XDG base and user directories:
-//   sfPersonal         XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
-//   sfAppData          $XDG_CONFIG_HOME, else ~/.config
-//   sfLocalAppData     $XDG_DATA_HOME, else ~/.local/share
-//   sfCommonAppData    the first entry of $XDG_CONFIG_DIRS, else /etc/xdg
-//   sfMyPictures       XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
-//   sfCommonDocuments  XDG_PUBLICSHARE_DIR of user-dirs.dirs, else ~/Public: the folder a user shares
-//                      with others, as the Public folder is on Windows. Nothing system-wide is both
-//                      shared and writable.
+//   CsidlPersonal         XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+//   CsidlAppData          $XDG_CONFIG_HOME, else ~/.config
+//   CsidlLocalAppData     $XDG_DATA_HOME, else ~/.local/share
+//   CsidlCommonAppData    the first entry of $XDG_CONFIG_DIRS, else /etc/xdg
+//   CsidlMyPictures       XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
+//   CsidlCommonDocuments  XDG_PUBLICSHARE_DIR of user-dirs.dirs, else ~/Public: the folder a user shares
+//                         with others, as the Public folder is on Windows. Nothing system-wide is both
+//                         shared and writable.
 // A relative value counts as unset, as the XDG base directory rules say. An unknown identifier, or a
 // folder below an unknown home, gives the empty string. Names are bytes here: those that are not UTF-8
 // travel as escapes (rtl::PathBytesToString) and reach the system unchanged.
 //
-// The base folders sfAppData and sfLocalAppData are created 0700 when missing, as the XDG base directory
+// The base folders CsidlAppData and CsidlLocalAppData are created 0700 when missing, as the XDG base directory
 // rules ask: a new account or a new $XDG_CONFIG_HOME has none yet.
 
 #include "os/ShellFolders.h"
