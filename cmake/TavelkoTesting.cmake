@@ -1,6 +1,7 @@
 # tavelko_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# Builds a GoogleTest program and registers its tests with CTest (label "unit" unless told). A program
-# labelled "e2e" is built where TAVELKO_E2E_TESTS is on, any other where TAVELKO_UNIT_TESTS is.
+# Builds a GoogleTest program with the shared helpers (tests/support) and registers its tests with CTest
+# (label "unit" unless told). A program labelled "e2e" is built where TAVELKO_E2E_TESTS is on, any other
+# where TAVELKO_UNIT_TESTS is.
 # tavelko_add_bench(<name> SOURCES <files...> LIBS <targets...>)
 # Builds a Google Benchmark program when TAVELKO_BENCH is on; only the target "benchmarks" builds it.
 include_guard(GLOBAL)
@@ -19,9 +20,6 @@ if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
         find_package(GTest REQUIRED)
     endif()
     include(GoogleTest)
-    # Helpers the tests share (tests/support).
-    add_library(test_support INTERFACE)
-    target_include_directories(test_support INTERFACE ${PROJECT_SOURCE_DIR}/tests)
 endif()
 if(TAVELKO_BENCH)
     find_package(benchmark REQUIRED)

@@ -1,11 +1,12 @@
 #include "app/Startup.h"
 
-#include "support/FakeShellFolders.h"
 #include "app/main.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
 #include "rtl/Exceptions.h"
+#include "support/FakeShellFolders.h"
 #include "support/Orvin.h"
+#include "support/ScratchFolder.h"
 #include "ui/Application.h"
 #include "ui/Backend.h"
 #include "ui/Form.h"
@@ -71,8 +72,6 @@ private:
 class StartupTest : public ::testing::Test {
 protected:
     StartupTest() {
-        Root = fs::temp_directory_path() / ("tavelko-startup-" + std::to_string(std::random_device{}()));
-        fs::create_directories(Root);
         Folders.emplace(rtl::Utf8ToString(Root.string()));
         support::SetOrvinServices(&*Folders, nullptr);
         Services.CreateBackend = [this](int&, char**&) {
@@ -92,11 +91,7 @@ protected:
             return std::make_unique<TFakeMouseSpeed>(Log);
         };
     }
-    ~StartupTest() override {
-        support::SetOrvinServices(nullptr, nullptr);
-        std::error_code Ignored;
-        fs::remove_all(Root, Ignored);
-    }
+    ~StartupTest() override { support::SetOrvinServices(nullptr, nullptr); }
 
     int Run(std::vector<std::string> Args) {
         Args.insert(Args.begin(), "/opt/tavelko/tavelko");
@@ -110,7 +105,8 @@ protected:
         return RunProgram(Argc, ArgvData, Services);
     }
 
-    fs::path Root;
+    testsupport::TScratchFolder Scratch{"tavelko-startup"};
+    fs::path Root = Scratch.Path();
     std::optional<TFakeShellFolders> Folders;
     TStartupServices Services;
     TLog Log;

@@ -1,19 +1,19 @@
 #include "app/main.h"
 
-#include "support/FakeShellFolders.h"
 #include "os/MouseSpeed.h"
 #include "rtl/Exceptions.h"
+#include "support/FakeShellFolders.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
 
 #include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <vector>
 
 namespace app {
@@ -63,10 +63,6 @@ std::string FreshFile(int A, int B) {
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Root = fs::temp_directory_path() / ("tavelko-main-" + std::to_string(std::random_device{}()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Root);
-        fs::create_directories(Root);
         Folders.emplace(rtl::Utf8ToString(Root.string()));
         support::SetOrvinServices(&*Folders, nullptr);
         ASSERT_TRUE(support::PrepareAppDataFolder(u"Tavelko", false));
@@ -74,18 +70,15 @@ protected:
         App.SetErrorBox(&Box);
         App.Screen().SetMenuFont({u"Menu Sans", 9});
     }
-    void TearDown() override {
-        support::SetOrvinServices(nullptr, nullptr);
-        std::error_code Ignored;
-        fs::remove_all(Root, Ignored);
-    }
+    void TearDown() override { support::SetOrvinServices(nullptr, nullptr); }
 
     TmainForm& Create(std::optional<std::int32_t> SystemSpeed, rtl::String FirstArgument = u"") {
         Speed.emplace(SystemSpeed, App.Screen());
         return App.CreateForm<TmainForm>(*Speed, std::move(FirstArgument));
     }
 
-    fs::path Root;
+    testsupport::TScratchFolder Scratch{"tavelko-main"};
+    fs::path Root = Scratch.Path();
     fs::path Config;
     std::optional<TFakeShellFolders> Folders;
     TRecordingErrorBox Box;

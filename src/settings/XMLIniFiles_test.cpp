@@ -5,6 +5,7 @@
 #include "xml/XMLDocument.h"
 
 #include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,6 @@ std::vector<std::string> Names(const TXMLIniFile& F, const xml::IXMLNodePtr& Par
 
 class XMLIniFile : public testing::Test {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() /
-               ("tavelko-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
     rtl::String Name(const std::string& Leaf) const { return rtl::Utf8ToString((FDir / Leaf).string()); }
     rtl::String CopyFixture(const std::string& Fixture) const {
         fs::copy_file(Fixtures / Fixture, FDir / "Config.xml");
@@ -79,7 +72,8 @@ protected:
     }
     std::string Saved() const { return testsupport::FileBytes(FDir / "Config.xml"); }
 
-    fs::path FDir;
+    testsupport::TScratchFolder FScratch{"tavelko-ini"};
+    fs::path FDir = FScratch.Path();
     std::shared_ptr<TRecordingFiles> FFiles = std::make_shared<TRecordingFiles>();
 };
 

@@ -2,13 +2,14 @@
 
 #include "os/Directories.h"
 #include "os/ShellFolders.h"
+#include "support/FakeShellFolders.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <map>
-#include <random>
 #include <set>
 #include <vector>
 
@@ -17,26 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using rtl::String;
-
-// Shell folders as the test decides them; unknown identifiers give no path.
-class TFakeShellFolders : public os::IShellFolders {
-public:
-    String GetFolderPath(std::int32_t Csidl) override {
-        Asked.push_back(Csidl);
-        auto Found = Paths.find(Csidl);
-        return Found == Paths.end() ? String() : Found->second;
-    }
-    // As the XDG folders of POSIX systems: the base folders named in CreatedBases are made when missing.
-    void CreateMissingBaseFolder(std::int32_t Csidl) override {
-        BasesAsked.push_back(Csidl);
-        if (CreatedBases.contains(Csidl))
-            fs::create_directories(fs::path(Paths.at(Csidl)));
-    }
-    std::map<std::int32_t, String> Paths;
-    std::vector<std::int32_t> Asked;
-    std::vector<std::int32_t> BasesAsked;
-    std::set<std::int32_t> CreatedBases;
-};
 
 // The real file system, with a record of creations and the means to refuse chosen ones.
 class TRecordingDirectories : public os::IDirectories {
@@ -57,19 +38,13 @@ private:
 class OrvinTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::random_device Random;
-        FRoot = fs::temp_directory_path() / ("orvin-test-" + std::to_string(Random()));
         fs::create_directories(FRoot / "appdata");
         fs::create_directory(FRoot / "common");
         Shell.Paths[os::CsidlAppData] = At({u"appdata"});
         Shell.Paths[os::CsidlCommonAppData] = At({u"common"});
         SetOrvinServices(&Shell, &Dirs);
     }
-    void TearDown() override {
-        SetOrvinServices(nullptr, nullptr);
-        std::error_code Ignored;
-        fs::remove_all(FRoot, Ignored);
-    }
+    void TearDown() override { SetOrvinServices(nullptr, nullptr); }
 
     // The path of Parts below the tree, joined as the module joins them.
     String At(std::initializer_list<rtl::StringView> Parts) const {
@@ -80,8 +55,9 @@ protected:
     }
     static String Dir(const String& Path) { return Path + os::PathDelim; }
 
-    fs::path FRoot;
-    TFakeShellFolders Shell;
+    testsupport::TScratchFolder FScratch{"orvin-test"};
+    fs::path FRoot = FScratch.Path();
+    testsupport::TFakeShellFolders Shell;
     TRecordingDirectories Dirs;
 };
 

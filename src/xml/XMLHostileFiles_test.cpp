@@ -3,6 +3,7 @@
 // none crashes or hangs. The cases that need POSIX (a FIFO, a device) are in posix/PosixFileSystem_test.
 
 #include "rtl/Exceptions.h"
+#include "support/ScratchFolder.h"
 #include "xml/FileSystem.h"
 #include "xml/XMLDocument.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 
 namespace xml {
 namespace {
@@ -73,12 +73,8 @@ const THostileFile HostileFiles[] = {
 
 class HostileFile : public testing::TestWithParam<THostileFile> {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() / ("tavelko-hostile-" + std::to_string(std::random_device()()));
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-    fs::path FDir;
+    testsupport::TScratchFolder FScratch{"tavelko-hostile"};
+    fs::path FDir = FScratch.Path();
 };
 
 TEST_P(HostileFile, GivesTheErrorOfTheBox) {

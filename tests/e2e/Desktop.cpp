@@ -1,47 +1,26 @@
 #include "Desktop.h"
+#include "support/Polling.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace e2e {
 
 namespace fs = std::filesystem;
+using testsupport::PollFor;
+using testsupport::ProcessEnvironment;
+using testsupport::StartServer;
 
 namespace {
 
 Display* X(void* P) {
     return static_cast<Display*>(P);
-}
-
-template <class F> auto PollFor(std::chrono::milliseconds Timeout, F Probe) -> decltype(Probe()) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    for (;;) {
-        if (auto Result = Probe()) {
-            return Result;
-        }
-        if (std::chrono::steady_clock::now() >= Deadline) {
-            return Probe();
-        }
-        std::this_thread::sleep_for(10ms);
-    }
 }
 
 std::string WindowTitle(Display* D, Window W) {
@@ -86,54 +65,6 @@ bool Viewable(Display* D, Window W) {
     return XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable;
 }
 
-std::vector<std::string> ProcessEnvironment() {
-    std::vector<std::string> Result;
-    for (char** E = environ; *E != nullptr; ++E) {
-        Result.emplace_back(*E);
-    }
-    return Result;
-}
-
-// Starts a server that writes one line (its display name, its bus address) to the file descriptor given
-// on its command line once it accepts connections, and returns that line.
-std::string StartServer(std::optional<TChild>& Server, std::vector<std::string> Argv,
-                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment,
-                        const std::string& ErrorFile = {}) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0) {
-        throw std::runtime_error("pipe");
-    }
-    fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
-    for (std::string& Arg : Argv) {
-        if (const auto At = Arg.find(FdPlaceholder); At != std::string::npos) {
-            Arg.replace(At, FdPlaceholder.size(), std::to_string(Pipe[1]));
-        }
-    }
-    Server.emplace(Argv, Environment, true, ErrorFile);
-    close(Pipe[1]);
-    std::string Line;
-    // The virtual display may take a few servers to get one that answers.
-    pollfd P{Pipe[0], POLLIN, 0};
-    char C = 0;
-    for (;;) {
-        const int Ready = poll(&P, 1, 60000);
-        if (Ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (Ready != 1 || read(Pipe[0], &C, 1) != 1 || C == '\n') {
-            break;
-        }
-        Line += C;
-    }
-    close(Pipe[0]);
-    if (Line.empty()) {
-        std::ifstream Log(ErrorFile);
-        const std::string Why((std::istreambuf_iterator<char>(Log)), std::istreambuf_iterator<char>());
-        throw std::runtime_error(Argv.front() + " did not start" + (Why.empty() ? "" : ": " + Why));
-    }
-    return Line;
-}
-
 // The virtual display and its tray host (scripts/virtual-display) with Options, which names the display on
 // the descriptor it is given once they are ready.
 std::string StartVirtualDisplay(std::optional<TChild>& Child, const std::vector<std::string>& Options,
@@ -153,98 +84,17 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 } // namespace
 
-// ---- TChild
-
-TChild::TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment, bool Quiet,
-               const std::string& ErrorFile) {
-    std::vector<char*> A, E;
-    for (const std::string& S : Argv) {
-        A.push_back(const_cast<char*>(S.c_str()));
-    }
-    A.push_back(nullptr);
-    for (const std::string& S : Environment) {
-        E.push_back(const_cast<char*>(S.c_str()));
-    }
-    E.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    if (!ErrorFile.empty()) {
-        posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    } else if (Quiet) {
-        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t Pid = -1;
-    const int Error = posix_spawnp(&Pid, A[0], &Actions, nullptr, A.data(), E.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Error != 0) {
-        throw std::runtime_error("cannot start " + Argv[0]);
-    }
-    FPid = Pid;
-}
-
-TChild::~TChild() {
-    Terminate();
-}
-
-std::optional<int> TChild::Wait(std::chrono::milliseconds Timeout) {
-    if (FExit || FPid < 0) {
-        return FExit;
-    }
-    return PollFor(Timeout, [this]() -> std::optional<int> {
-        int WaitStatus = 0;
-        if (waitpid(FPid, &WaitStatus, WNOHANG) == FPid) {
-            FExit = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-        }
-        return FExit;
-    });
-}
-
-void TChild::Signal(int Number) {
-    if (FPid >= 0 && !FExit) {
-        kill(FPid, Number);
-    }
-}
-
-void TChild::Terminate() {
-    if (FPid < 0 || FExit) {
-        return;
-    }
-    kill(FPid, SIGTERM);
-    if (!Wait(3s)) {
-        kill(FPid, SIGKILL);
-        Wait(3s);
-    }
-}
-
 // ---- TDesktop
 
 TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(Height) {
-    std::string Template = (fs::temp_directory_path() / "tavelko-e2e-XXXXXX").string();
-    if (mkdtemp(Template.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    FRoot = Template;
     fs::create_directories(FRoot / "config");
     fs::create_directories(FRoot / "runtime");
     chmod((FRoot / "runtime").c_str(), 0700);
 
     // A session bus of the desktop's own, so that nothing on the machine's bus (a tray, a settings
     // daemon) reaches the program, and the program reaches no more than what a test puts on it.
-    // A bus that ends at once is started again; the last one's reason is kept for the failure.
-    for (int Try = 1;; ++Try) {
-        try {
-            FBusAddress = StartServer(FBus,
-                                      {"dbus-daemon", "--session", "--nofork", "--nosyslog",
-                                       "--address=unix:tmpdir=" + FRoot.string(), "--print-address=FD"},
-                                      "FD", ProcessEnvironment(), (FRoot / "bus.log").string());
-            break;
-        } catch (const std::runtime_error&) {
-            FBus.reset();
-            if (Try == 3) {
-                throw;
-            }
-        }
-    }
+    FBus.emplace(FRoot);
+    FBusAddress = FBus->Address();
     // Xvfb on a free display, and the tray host on it on the desktop's bus.
     std::vector<std::string> Options{"--size", std::to_string(Width) + "x" + std::to_string(Height)};
     if (Tray) {
@@ -394,8 +244,6 @@ TDesktop::~TDesktop() {
         XCloseDisplay(X(FX));
     }
     FServer.reset();
-    std::error_code Ignored;
-    fs::remove_all(FRoot, Ignored);
 }
 
 fs::path TDesktop::ConfigFile() const {

@@ -3,6 +3,10 @@
 // (an XEmbed tray, XFCE's panel, a stand-in StatusNotifierWatcher), a window manager, private XDG folders,
 // child processes, window lookup and synthetic input.
 
+#include "support/ChildProcess.h"
+#include "support/PrivateBus.h"
+#include "support/ScratchFolder.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -15,29 +19,8 @@ namespace e2e {
 using namespace std::chrono_literals;
 using TWindowId = unsigned long;
 
-// A started process; terminated and reaped when dropped while still running.
-class TChild {
-public:
-    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away, ErrorFile
-    // (when given) keeps it.
-    TChild(const std::vector<std::string>& Argv, const std::vector<std::string>& Environment,
-           bool Quiet = false, const std::string& ErrorFile = {});
-    ~TChild();
-    TChild(TChild&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
-    TChild& operator=(TChild&&) = delete;
-
-    int Pid() const { return FPid; }
-    // The exit code once the process ended within Timeout; none while it runs. A death by signal counts
-    // as 128 + the signal number.
-    std::optional<int> Wait(std::chrono::milliseconds Timeout);
-    bool Running() { return !Wait(0ms).has_value(); }
-    void Terminate();
-    void Signal(int Number);
-
-private:
-    int FPid = -1;
-    std::optional<int> FExit;
-};
+// A started process; terminated and reaped when dropped while still running (tests/support).
+using TChild = testsupport::TChildProcess;
 
 struct TRect {
     int X = 0, Y = 0, Width = 0, Height = 0;
@@ -111,14 +94,15 @@ public:
 private:
     void WaitForTrayHost();
 
+    testsupport::TScratchFolder FScratch{"tavelko-e2e"};
+    std::filesystem::path FRoot = FScratch.Path();
     void* FX = nullptr; // the Xlib connection
-    std::filesystem::path FRoot;
     std::string FDisplayName;
     int FWidth;
     int FHeight;
     std::string FBusAddress;
     std::optional<TChild> FServer;
-    std::optional<TChild> FBus;
+    std::optional<testsupport::TPrivateBus> FBus;
     std::vector<TChild> FHosts;
     std::optional<TChild> FStandIn;
 };

@@ -1,12 +1,12 @@
 #pragma once
-// For tests: sets or clears environment variables and puts the old values back when it goes.
+// For tests: sets or clears environment variables and puts the old values back when it goes (POSIX).
 
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
-namespace os {
+namespace testsupport {
 
 class TScopedEnvironment {
 public:
@@ -37,4 +37,9 @@ private:
     std::map<std::string, std::optional<std::string>> FSaved;
 };
 
+} // namespace testsupport
+
+// The name the backends' tests, written inside namespace os, use.
+namespace os {
+using testsupport::TScopedEnvironment;
 } // namespace os

@@ -6,6 +6,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/win32/WideString.h"
 #include "settings/XMLIniFiles.h"
+#include "support/ScratchFolder.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/win32/Win32Backend.h"
@@ -37,14 +38,10 @@ protected:
         Application.OnRegionalSettingsChange = Load;
         Application.SetBackend(&Backend);
         Application.CreateForm<ui::TForm>();
-        File =
-            fs::temp_directory_path() / ("tavelko-intl-" + std::to_string(::GetCurrentProcessId()) + ".xml");
     }
     ~RegionalSettingsChange() override {
         ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, Original.c_str());
         os::LoadFormatSettings(*os::CreateSystemRegionalSettings());
-        std::error_code Ignored;
-        fs::remove(File, Ignored);
     }
 
     // What the store writes for Value, and what it reads from Text.
@@ -62,7 +59,8 @@ protected:
     const std::wstring Original = DecimalSeparator();
     ui::win32::TWin32Backend Backend;
     ui::TApplication Application{u"Tavelko"};
-    fs::path File;
+    testsupport::TScratchFolder Scratch{"tavelko-intl"};
+    fs::path File = Scratch.Path() / "Config.xml";
 };
 
 TEST_F(RegionalSettingsChange, AnIntlChangeMakesTheStoreWriteAndReadWithTheNewSeparator) {

@@ -1,4 +1,5 @@
 #include "os/Directories.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,16 +13,10 @@ namespace fs = std::filesystem;
 
 class DirectoriesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char Template[] = "/tmp/directories-XXXXXX";
-        ASSERT_NE(::mkdtemp(Template), nullptr);
-        FRoot = Template;
-    }
-    void TearDown() override { fs::remove_all(FRoot); }
-
     rtl::String At(const std::string& Name) { return rtl::Utf8ToString(FRoot + "/" + Name); }
 
-    std::string FRoot;
+    testsupport::TScratchFolder FScratch{"directories"};
+    std::string FRoot = FScratch.Path().string();
     std::unique_ptr<IDirectories> Dirs = CreateSystemDirectories();
 };
 

@@ -2,9 +2,9 @@
 
 #include "os/DateParser.h"
 #include "os/RegionalSettings.h"
-#include "support/ScopedEnvironment.h"
 #include "rtl/DateTime.h"
 #include "rtl/DateTimeText.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

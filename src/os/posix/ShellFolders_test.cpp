@@ -1,6 +1,7 @@
 #include "os/ShellFolders.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,14 +18,10 @@ namespace fs = std::filesystem;
 class ShellFoldersTest : public testing::Test {
 protected:
     void SetUp() override {
-        char Template[] = "/tmp/shellfolders-XXXXXX";
-        ASSERT_NE(::mkdtemp(Template), nullptr);
-        FRoot = Template;
         Env.Set("HOME", FRoot + "/home");
         for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"})
             Env.Set(Name, std::nullopt);
     }
-    void TearDown() override { fs::remove_all(FRoot); }
 
     void WriteUserDirs(const std::string& ConfigHome, const std::string& Text) {
         fs::create_directories(ConfigHome);
@@ -33,7 +30,8 @@ protected:
 
     std::string Path(std::int32_t Csidl) { return rtl::StringToUtf8(Folders->GetFolderPath(Csidl)); }
 
-    std::string FRoot;
+    testsupport::TScratchFolder FScratch{"shellfolders"};
+    std::string FRoot = FScratch.Path().string();
     TScopedEnvironment Env;
     std::unique_ptr<IShellFolders> Folders = CreateSystemShellFolders();
 };

@@ -1,6 +1,7 @@
 #include "os/Directories.h"
 
 #include "rtl/win32/WideString.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,18 +15,14 @@ namespace {
 class Win32DirectoriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t Temp[MAX_PATH] = {};
-        ASSERT_NE(::GetTempPathW(MAX_PATH, Temp), 0u);
-        FRoot = std::filesystem::path(Temp) / (L"tavelko-dirs-" + std::to_wstring(::GetCurrentProcessId()) +
-                                               L"-" + std::to_wstring(::GetTickCount64()));
         std::filesystem::create_directories(FRoot / L"folder");
         std::ofstream(FRoot / L"file.txt") << "x";
     }
-    void TearDown() override { std::filesystem::remove_all(FRoot); }
 
     rtl::String Path(const wchar_t* Relative) const { return rtl::FromWide((FRoot / Relative).wstring()); }
 
-    std::filesystem::path FRoot;
+    testsupport::TScratchFolder FScratch{"tavelko-dirs"};
+    std::filesystem::path FRoot = FScratch.Path();
     std::unique_ptr<os::IDirectories> FDirs = os::CreateSystemDirectories();
 };
 

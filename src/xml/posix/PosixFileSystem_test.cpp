@@ -3,6 +3,7 @@
 #include "xml/XMLDocument.h"
 
 #include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@ namespace fs = std::filesystem;
 
 class PosixFileSystem : public testing::Test {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() / ("tavelko-fs-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-    void TearDown() override {
-        fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(FDir);
-    }
     rtl::String Name(const std::string& Leaf) const { return rtl::Utf8ToString((FDir / Leaf).string()); }
     static void Write(const rtl::String& F, const std::string& Bytes) {
         std::ofstream(rtl::StringToUtf8(F), std::ios::binary) << Bytes;
@@ -52,7 +43,8 @@ protected:
         return Left;
     }
 
-    fs::path FDir;
+    testsupport::TScratchFolder FScratch{"tavelko-fs"};
+    fs::path FDir = FScratch.Path();
     std::shared_ptr<IFileSystem> FFiles = NewFileSystem();
 };
 

@@ -6,6 +6,7 @@
 #include "xml/win32/Win32FileCalls.h"
 
 #include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -99,18 +100,8 @@ private:
 // A fresh folder below the prefix's temp folder holding Config.xml, removed after each test.
 class Win32FileSystemTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        wchar_t Temp[MAX_PATH] = {};
-        ASSERT_NE(::GetTempPathW(MAX_PATH, Temp), 0u);
-        FRoot = fs::path(Temp) / (L"tavelko-files-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(::GetTickCount64()));
-        fs::create_directories(FRoot);
-        FTarget = FRoot / L"Config.xml";
-    }
-    void TearDown() override {
-        ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(FRoot);
-    }
+    // A read-only file would stay behind.
+    void TearDown() override { ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
     void Write(const std::string& Bytes) const { std::ofstream(FTarget, std::ios::binary) << Bytes; }
     // Every name in the folder, so that a stray temporary file shows.
@@ -130,8 +121,9 @@ public:
         FFaulty = NewWin32FileSystem(FCalls);
     }
 
-    fs::path FRoot;
-    fs::path FTarget;
+    testsupport::TScratchFolder FScratch{"tavelko-files"};
+    fs::path FRoot = FScratch.Path();
+    fs::path FTarget = FRoot / L"Config.xml";
     std::shared_ptr<IFileSystem> FFiles = NewFileSystem();
     std::shared_ptr<TFaultyCalls> FCalls = std::make_shared<TFaultyCalls>();
     std::shared_ptr<IFileSystem> FFaulty = NewWin32FileSystem(FCalls);

@@ -3,6 +3,7 @@
 
 #include "rtl/win32/SystemLibrary.h"
 #include "rtl/win32/WideString.h"
+#include "support/ScratchFolder.h"
 #include "xml/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,8 @@ TEST(XmlLiteParser, EmptyElementsEndAndBlanksOutsideTheDocumentElementAreDropped
 TEST(XmlLiteParser, NothingIsReadFromOutsideTheDocument) {
     // A document type on a file that defines the entity the document uses: the file must stay unread, so
     // its text never reaches the document (the reference fails, or stays unexpanded under Wine).
-    wchar_t Temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, Temp);
-    const std::filesystem::path Dtd =
-        std::filesystem::path(Temp) / ("tavelko-" + std::to_string(::GetCurrentProcessId()) + ".dtd");
+    const testsupport::TScratchFolder Scratch("tavelko-dtd");
+    const std::filesystem::path Dtd = Scratch.Path() / "outside.dtd";
     std::ofstream(Dtd) << "<!ENTITY secret \"from the outside\">";
     const std::string Url = "file:///" + Dtd.generic_string();
 
@@ -111,7 +110,6 @@ TEST(XmlLiteParser, NothingIsReadFromOutsideTheDocument) {
         ParseXML(Document, Builder);
     } catch (const rtl::EDOMParseError&) {
     }
-    std::filesystem::remove(Dtd);
     EXPECT_EQ(Builder.Log.find(u"from the outside"), rtl::String::npos) << rtl::StringToUtf8(Builder.Log);
 }
 

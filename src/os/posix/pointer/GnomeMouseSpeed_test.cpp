@@ -1,6 +1,7 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/GnomeMouseSpeed.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScratchFolder.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -68,13 +69,14 @@ TEST_F(GnomeMouseSpeedTest, MissingSchemaMeansNoGnomeSetting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            char Empty[] = "/tmp/noschemas-XXXXXX";
-            ::mkdtemp(Empty);
-            ::setenv("XDG_DATA_DIRS", Empty, 1);
-            ::unsetenv("GSETTINGS_SCHEMA_DIR");
-            ::setenv("XDG_DATA_HOME", Empty, 1);
-            const bool None = CreateGnomeMouseSpeed() == nullptr && !CreateSystemMouseSpeed()->GetSpeed();
-            ::rmdir(Empty);
+            bool None = false;
+            {
+                const testsupport::TScratchFolder Empty("noschemas");
+                ::setenv("XDG_DATA_DIRS", Empty.Path().c_str(), 1);
+                ::unsetenv("GSETTINGS_SCHEMA_DIR");
+                ::setenv("XDG_DATA_HOME", Empty.Path().c_str(), 1);
+                None = CreateGnomeMouseSpeed() == nullptr && !CreateSystemMouseSpeed()->GetSpeed();
+            }
             std::exit(None ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -1,14 +1,13 @@
 #include "os/posix/pointer/KWinMouseSpeed.h"
-#include "support/ScopedEnvironment.h"
 #include "os/posix/pointer/SpeedScale.h"
-#include "support/StandInProcess.h"
 #include "rtl/Exceptions.h"
+#include "support/FileBytes.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StandInProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace os {
 namespace {
@@ -46,12 +45,7 @@ protected:
     }
 
     std::filesystem::path Log() const { return Folder.Path() / "writes"; }
-    std::string Writes() const {
-        std::ifstream In(Log());
-        std::ostringstream Text;
-        Text << In.rdbuf();
-        return Text.str();
-    }
+    std::string Writes() const { return testsupport::FileBytes(Log()); }
 
     TScopedEnvironment Env;
     TTestFolder Folder;

@@ -1,0 +1,125 @@
+#include "support/ChildProcess.h"
+#include "support/FileBytes.h"
+#include "support/Polling.h"
+
+#include "rtl/posix/FileDescriptor.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> ProcessEnvironment() {
+    std::vector<std::string> Result;
+    for (char** E = environ; *E != nullptr; ++E)
+        Result.emplace_back(*E);
+    return Result;
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
+                             const std::vector<std::string>& Environment, bool Quiet,
+                             const std::string& ErrorFile) {
+    std::vector<char*> A, E;
+    for (const std::string& S : Argv)
+        A.push_back(const_cast<char*>(S.c_str()));
+    A.push_back(nullptr);
+    for (const std::string& S : Environment)
+        E.push_back(const_cast<char*>(S.c_str()));
+    E.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    if (!ErrorFile.empty())
+        posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else if (Quiet)
+        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t Pid = -1;
+    const int Error = posix_spawnp(&Pid, A[0], &Actions, nullptr, A.data(), E.data());
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Error != 0)
+        throw std::runtime_error("cannot start " + Argv[0]);
+    FPid = Pid;
+}
+
+TChildProcess::~TChildProcess() {
+    Terminate();
+}
+
+std::optional<int> TChildProcess::Wait(std::chrono::milliseconds Timeout) {
+    if (FExit || FPid < 0)
+        return FExit;
+    return PollFor(Timeout, [this]() -> std::optional<int> {
+        int WaitStatus = 0;
+        if (::waitpid(FPid, &WaitStatus, WNOHANG) == FPid)
+            FExit = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+        return FExit;
+    });
+}
+
+void TChildProcess::Signal(int Number) {
+    if (FPid >= 0 && !FExit)
+        ::kill(FPid, Number);
+}
+
+void TChildProcess::Terminate() {
+    if (FPid < 0 || FExit)
+        return;
+    ::kill(FPid, SIGTERM);
+    if (!Wait(3s)) {
+        ::kill(FPid, SIGKILL);
+        Wait(3s);
+    }
+}
+
+void TChildProcess::Kill() {
+    if (FPid < 0 || FExit)
+        return;
+    ::kill(FPid, SIGKILL);
+    int WaitStatus = 0;
+    if (::waitpid(FPid, &WaitStatus, 0) == FPid)
+        FExit = 128 + SIGKILL;
+}
+
+std::string StartServer(std::optional<TChildProcess>& Server, std::vector<std::string> Argv,
+                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment,
+                        const std::string& ErrorFile) {
+    int Ends[2];
+    if (::pipe(Ends) != 0)
+        throw std::runtime_error("pipe");
+    const rtl::TFileDescriptor Reading(Ends[0]);
+    rtl::TFileDescriptor Writing(Ends[1]);
+    ::fcntl(Reading.Get(), F_SETFD, FD_CLOEXEC);
+    for (std::string& Arg : Argv)
+        if (const auto At = Arg.find(FdPlaceholder); At != std::string::npos)
+            Arg.replace(At, FdPlaceholder.size(), std::to_string(Writing.Get()));
+    Server.emplace(Argv, Environment, true, ErrorFile);
+    // Only the server holds the writing end now, so the line ends when it does.
+    Writing.Reset();
+    std::string Line;
+    pollfd P{Reading.Get(), POLLIN, 0};
+    char C = 0;
+    for (;;) {
+        const int Ready = ::poll(&P, 1, 60000);
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready != 1 || ::read(Reading.Get(), &C, 1) != 1 || C == '\n')
+            break;
+        Line += C;
+    }
+    if (Line.empty()) {
+        const std::string Why = ErrorFile.empty() ? std::string() : FileBytes(ErrorFile);
+        throw std::runtime_error(Argv.front() + " did not start" + (Why.empty() ? "" : ": " + Why));
+    }
+    return Line;
+}
+
+} // namespace testsupport

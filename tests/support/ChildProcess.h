@@ -1,0 +1,50 @@
+#pragma once
+// For tests: programs started as child processes (POSIX).
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// The test's own environment, as "NAME=value" entries.
+std::vector<std::string> ProcessEnvironment();
+
+// A started process; terminated and reaped when dropped while still running.
+class TChildProcess {
+public:
+    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away, ErrorFile
+    // (when given) keeps it.
+    explicit TChildProcess(const std::vector<std::string>& Argv,
+                           const std::vector<std::string>& Environment = ProcessEnvironment(),
+                           bool Quiet = false, const std::string& ErrorFile = {});
+    ~TChildProcess();
+    TChildProcess(TChildProcess&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
+    TChildProcess& operator=(TChildProcess&&) = delete;
+
+    int Pid() const { return FPid; }
+    // The exit code once the process ended within Timeout; none while it runs. A death by signal counts
+    // as 128 + the signal number.
+    std::optional<int> Wait(std::chrono::milliseconds Timeout);
+    bool Running() { return !Wait(std::chrono::milliseconds(0)).has_value(); }
+    // SIGTERM, then SIGKILL for a process that is still there after 3 s.
+    void Terminate();
+    void Signal(int Number);
+    // Ends the process at once (SIGKILL), as a crash would, and reaps it.
+    void Kill();
+
+private:
+    int FPid = -1;
+    std::optional<int> FExit;
+};
+
+// Starts a server that writes one line (its display name, its bus address) to a descriptor once it accepts
+// connections, and returns that line. Each argument holding FdPlaceholder gets the descriptor's number
+// in its place. Throws, with what ErrorFile kept, when the server ends or stays silent for a minute.
+std::string StartServer(std::optional<TChildProcess>& Server, std::vector<std::string> Argv,
+                        const std::string& FdPlaceholder, const std::vector<std::string>& Environment,
+                        const std::string& ErrorFile = {});
+
+} // namespace testsupport
