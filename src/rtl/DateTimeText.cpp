@@ -408,6 +408,8 @@ TDateScanResult ScanDateTime(StringView Text, StringView Pattern, const TFormatS
         if (Year < 0)
             Year = CurrentYear();
         else if (YearDigits <= 2)
+            // The window Windows reads two-digit years in by default (1930 to 2029), so that a short year
+            // means the same on both systems.
             Year += Year < 30 ? 2000 : 1900;
         if (Year < MinYear || Year > MaxYear)
             return TDateScanResult::OutOfRange;

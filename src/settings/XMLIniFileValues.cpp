@@ -47,7 +47,9 @@ rtl::String ReplaceAllExact(const rtl::String& S, rtl::StringView From, rtl::Str
     return Out;
 }
 
-// The store's own escaping of string values; "&" goes first so that its output is not escaped again.
+// The store's own escaping of string values, on top of the XML writer's: the Config.xml files in use hold
+// strings escaped twice, and reading and writing them alike needs this level too. "&" goes first so that
+// its output is not escaped again.
 rtl::String EscapeString(const rtl::String& Value) {
     rtl::String Out;
     Out.reserve(Value.size());

@@ -19,6 +19,8 @@ constexpr const char* ManagerPath = "/org/kde/KWin/InputDevice";
 constexpr const char* ManagerInterface = "org.kde.KWin.InputDeviceManager";
 constexpr const char* DeviceInterface = "org.kde.KWin.InputDevice";
 constexpr const char* PropertiesInterface = "org.freedesktop.DBus.Properties";
+// The calls wait in the user interface's thread: a KWin that stopped answering must not freeze the window
+// for GLib's default of 25 s, while one that works answers in milliseconds.
 constexpr int CallTimeoutMs = 5000;
 
 // The bus named by the session, else the one at $XDG_RUNTIME_DIR/bus. GLib would otherwise start a bus of

@@ -44,6 +44,8 @@ std::unique_ptr<IMouseSpeed> CreateSystemMouseSpeed() {
     case TPointerService::None:
         return std::make_unique<TUnsettableMouseSpeed>(CurrentDesktop());
     }
+    // The X server's pointer: X11 sessions with no service of their own (Plasma on X11 included), and a
+    // GNOME without its settings schema, where nothing would undo a change made at the X server.
     return CreateXMouseSpeed();
 }
 
