@@ -8,6 +8,48 @@ namespace {
 
 using rtl::TPatternWriter;
 
+// A conversion of strftime and the pattern letters for it. Padded: a number written with leading zeros,
+// which the "-" flag writes without them (the pattern's first letter alone).
+struct TConversion {
+    char16_t Conversion;
+    rtl::StringView Pattern;
+    bool Padded;
+};
+
+constexpr TConversion Conversions[] = {
+    {u'Y', u"yyyy", false},
+    // Four digits where the locale writes two: a date of 1925 or 2031 written in two would read back in
+    // another century. The text still reads under the same settings.
+    {u'y', u"yyyy", false},
+    {u'm', u"mm", true},
+    {u'd', u"dd", true},
+    {u'e', u"d", false},
+    {u'H', u"hh", true},
+    {u'I', u"hh", true},
+    {u'k', u"h", false},
+    {u'l', u"h", false},
+    {u'M', u"nn", true},
+    {u'S', u"ss", true},
+    {u'p', u"tt", false},
+    {u'P', u"tt", false},
+    {u'a', u"ddd", false},
+    {u'A', u"dddd", false},
+    {u'b', u"mmm", false},
+    {u'h', u"mmm", false},
+    {u'B', u"mmmm", false},
+    {u'D', u"mm\"/\"dd\"/\"yyyy", false},
+    {u'F', u"yyyy\"-\"mm\"-\"dd", false},
+    {u'T', u"hh\":\"nn\":\"ss", false},
+    {u'R', u"hh\":\"nn", false},
+};
+
+const TConversion* FindConversion(char16_t Conversion) {
+    for (const TConversion& C : Conversions)
+        if (C.Conversion == Conversion)
+            return &C;
+    return nullptr;
+}
+
 bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWriter& W, int Depth) {
     for (std::size_t I = 0; I < F.size(); ++I) {
         if (F[I] != u'%') {
@@ -27,87 +69,26 @@ bool Translate(const rtl::String& F, const std::string& TimeFormat12, TPatternWr
             ++I;
         if (I >= F.size())
             return false;
-        auto Number = [&](rtl::StringView Padded) {
-            W.Field(Unpadded ? Padded.substr(0, 1) : Padded);
-        };
-        switch (F[I]) {
-        case u'Y':
-            W.Field(u"yyyy");
-            break;
-        case u'y':
-            // Four digits where the locale writes two: a date of 1925 or 2031 written in two would read
-            // back in another century. The text still reads under the same settings.
-            W.Field(u"yyyy");
-            break;
-        case u'm':
-            Number(u"mm");
-            break;
-        case u'd':
-            Number(u"dd");
-            break;
-        case u'e':
-            W.Field(u"d");
-            break;
-        case u'H':
-        case u'I':
-            Number(u"hh");
-            break;
-        case u'k':
-        case u'l':
-            W.Field(u"h");
-            break;
-        case u'M':
-            Number(u"nn");
-            break;
-        case u'S':
-            Number(u"ss");
-            break;
-        case u'p':
-        case u'P':
-            W.Field(u"tt");
-            break;
-        case u'a':
-            W.Field(u"ddd");
-            break;
-        case u'A':
-            W.Field(u"dddd");
-            break;
-        case u'b':
-        case u'h':
-            W.Field(u"mmm");
-            break;
-        case u'B':
-            W.Field(u"mmmm");
-            break;
-        case u'D':
-            W.Field(u"mm\"/\"dd\"/\"yyyy");
-            break;
-        case u'F':
-            W.Field(u"yyyy\"-\"mm\"-\"dd");
-            break;
-        case u'T':
-            W.Field(u"hh\":\"nn\":\"ss");
-            break;
-        case u'R':
-            W.Field(u"hh\":\"nn");
-            break;
-        case u'r':
-            if (Depth > 0)
-                return false;
-            if (!Translate(rtl::Utf8ToString(TimeFormat12.empty() ? "%I:%M:%S %p" : TimeFormat12),
+        if (F[I] == u'r') {
+            // The locale's 12-hour time, which names no further 12-hour time.
+            if (Depth > 0 ||
+                !Translate(rtl::Utf8ToString(TimeFormat12.empty() ? "%I:%M:%S %p" : TimeFormat12),
                            TimeFormat12, W, Depth + 1))
                 return false;
-            break;
-        case u'n':
-        case u't':
-            W.Literal(u' ');
-            break;
-        case u'%':
-            W.Literal(u'%');
-            break;
-        default:
-            return false;
+            continue;
         }
+        if (F[I] == u'n' || F[I] == u't') {
+            W.Literal(u' ');
+            continue;
+        }
+        if (F[I] == u'%') {
+            W.Literal(u'%');
+            continue;
+        }
+        const TConversion* Found = FindConversion(F[I]);
+        if (Found == nullptr)
+            return false;
+        W.Field(Found->Padded && Unpadded ? Found->Pattern.substr(0, 1) : Found->Pattern);
     }
     return true;
 }
