@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -100,8 +101,16 @@ private:
 // A fresh folder below the prefix's temp folder holding Config.xml, removed after each test.
 class Win32FileSystemTest : public ::testing::Test {
 public:
-    // A read-only file would stay behind.
-    void TearDown() override { ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_NORMAL); }
+    void SetUp() override {
+        FScratch.emplace("tavelko-files");
+        FRoot = FScratch->Path();
+        FTarget = FRoot / L"Config.xml";
+    }
+    void TearDown() override {
+        // A read-only file would stay behind.
+        ::SetFileAttributesW(FTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        FScratch.reset();
+    }
 
     void Write(const std::string& Bytes) const { std::ofstream(FTarget, std::ios::binary) << Bytes; }
     // Every name in the folder, so that a stray temporary file shows.
@@ -121,9 +130,9 @@ public:
         FFaulty = NewWin32FileSystem(FCalls);
     }
 
-    testsupport::TScratchFolder FScratch{"tavelko-files"};
-    fs::path FRoot = FScratch.Path();
-    fs::path FTarget = FRoot / L"Config.xml";
+    std::optional<testsupport::TScratchFolder> FScratch;
+    fs::path FRoot;
+    fs::path FTarget;
     std::shared_ptr<IFileSystem> FFiles = NewFileSystem();
     std::shared_ptr<TFaultyCalls> FCalls = std::make_shared<TFaultyCalls>();
     std::shared_ptr<IFileSystem> FFaulty = NewWin32FileSystem(FCalls);

@@ -1,6 +1,7 @@
 // The pointer speed on a real X server: a private Xvfb started for these tests.
 
 #include "os/MouseSpeed.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
@@ -10,15 +11,9 @@
 #include <X11/extensions/XInput2.h>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <optional>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace os {
 namespace {
@@ -28,33 +23,12 @@ protected:
     static void SetUpTestSuite() {
         // A virtual display of its own (scripts/virtual-display), which names it once it answers; Xvfb picks
         // a free display itself, so parallel runs never meet.
-        int Pipe[2];
-        ASSERT_EQ(::pipe(Pipe), 0);
-        ::fcntl(Pipe[0], F_SETFD, FD_CLOEXEC);
-        std::string Fd = std::to_string(Pipe[1]);
-        const char* Argv[] = {TAVELKO_SOURCE_DIR "/scripts/virtual-display",
-                              "--ready-fd",
-                              Fd.c_str(),
-                              "--size",
-                              "320x240",
-                              nullptr};
-        ASSERT_EQ(posix_spawn(&FServer, Argv[0], nullptr, nullptr, const_cast<char**>(Argv), environ), 0);
-        ::close(Pipe[1]);
-        std::string Name;
-        char C;
-        while (::read(Pipe[0], &C, 1) == 1 && C != '\n')
-            Name += C;
-        ::close(Pipe[0]);
-        ASSERT_FALSE(Name.empty()) << "the virtual display did not start";
-        FDisplayName = Name;
+        FDisplayName = testsupport::StartServer(
+            FServer, {TAVELKO_SOURCE_DIR "/scripts/virtual-display", "--ready-fd", "FD", "--size", "320x240"},
+            "FD", testsupport::ProcessEnvironment());
     }
-    static void TearDownTestSuite() {
-        // The display ends its server and waits for it.
-        if (FServer > 0) {
-            ::kill(FServer, SIGTERM);
-            ::waitpid(FServer, nullptr, 0);
-        }
-    }
+    // The display ends its server and waits for it.
+    static void TearDownTestSuite() { FServer.reset(); }
 
     void SetUp() override {
         ASSERT_FALSE(FDisplayName.empty());
@@ -114,7 +88,7 @@ protected:
         XSync(FDisplay, False);
     }
 
-    static inline pid_t FServer = -1;
+    static inline std::optional<testsupport::TChildProcess> FServer;
     static inline std::string FDisplayName;
     TScopedEnvironment Env;
     Display* FDisplay = nullptr;
