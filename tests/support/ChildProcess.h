@@ -17,9 +17,9 @@ class TChildProcess {
 public:
     // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away, ErrorFile
     // (when given) keeps it.
-    explicit TChildProcess(const std::vector<std::string>& Argv,
-                           const std::vector<std::string>& Environment = ProcessEnvironment(),
-                           bool Quiet = false, const std::string& ErrorFile = {});
+    TChildProcess(const std::vector<std::string>& Argv,
+                  const std::vector<std::string>& Environment = ProcessEnvironment(), bool Quiet = false,
+                  const std::string& ErrorFile = {});
     ~TChildProcess();
     TChildProcess(TChildProcess&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
     TChildProcess& operator=(TChildProcess&&) = delete;
