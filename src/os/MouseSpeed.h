@@ -16,6 +16,13 @@ public:
     // failures are silent. KWin or a sway-like compositor that refuses the speed or does not answer, and a
     // Wayland session that offers no way to set it, raise rtl::EOSError with a message for the user.
     virtual void SetSpeed(std::int32_t Speed) = 0;
+
+    // Where the system keeps the speed per device, a pointer that appears later gets the speed SetSpeed last
+    // set in this run, silently, shortly after it appeared. EventDescriptor turns readable when the service
+    // has such events to take; the program's loop watches it and then calls HandleEvents, which does not
+    // wait for events. -1 where the system needs nothing of the kind (Windows, GNOME, sway).
+    virtual int EventDescriptor() const { return -1; }
+    virtual void HandleEvents() {}
 };
 
 // The real system setting of this platform.

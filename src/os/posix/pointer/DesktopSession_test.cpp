@@ -1,8 +1,8 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/DesktopSession.h"
+#include "rtl/Exceptions.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StandInProcess.h"
-#include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 

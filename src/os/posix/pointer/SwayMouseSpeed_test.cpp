@@ -1,6 +1,6 @@
-#include "support/StandInProcess.h"
 #include "os/posix/pointer/SwayMouseSpeed.h"
 #include "rtl/Exceptions.h"
+#include "support/StandInProcess.h"
 
 #include <gtest/gtest.h>
 
