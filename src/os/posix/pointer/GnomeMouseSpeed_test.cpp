@@ -2,49 +2,88 @@
 #include "os/posix/pointer/GnomeMouseSpeed.h"
 #include "support/ScopedEnvironment.h"
 
+#include <cmath>
+#include <filesystem>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 namespace os {
 namespace {
 
-// GSettings keeps its values in this process's memory, so nothing reaches the user's settings.
+// GSettings' keyfile backend keeps the values in a file below a folder of the tests, read back here as
+// it stands on disk; nothing reaches the user's settings. GLib chooses its backend once per process, so the
+// folder is the suite's.
 class GnomeMouseSpeedTest : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        std::string Template = (std::filesystem::temp_directory_path() / "tavelko-gsettings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
+        FFolder = Template;
+    }
+    static void TearDownTestSuite() {
+        std::error_code Ignored;
+        std::filesystem::remove_all(FFolder, Ignored);
+    }
     void SetUp() override {
-        Env.Set("GSETTINGS_BACKEND", "memory");
+        Env.Set("GSETTINGS_BACKEND", "keyfile");
+        Env.Set("XDG_CONFIG_HOME", FFolder.string());
         Env.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
         Env.Set("DISPLAY", std::nullopt);
         Env.Set("WAYLAND_DISPLAY", std::nullopt);
     }
+
+    // The speed of Schema ("mouse", "touchpad") as the keyfile holds it; NAN when it holds none.
+    static double StoredSpeed(const char* Schema = "mouse") {
+        GKeyFile* File = g_key_file_new();
+        const std::string Path = (FFolder / "glib-2.0" / "settings" / "keyfile").string();
+        double Value = NAN;
+        const std::string Group = std::string("org/gnome/desktop/peripherals/") + Schema;
+        if (g_key_file_load_from_file(File, Path.c_str(), G_KEY_FILE_NONE, nullptr) &&
+            g_key_file_has_key(File, Group.c_str(), "speed", nullptr))
+            Value = g_key_file_get_double(File, Group.c_str(), "speed", nullptr);
+        g_key_file_free(File);
+        return Value;
+    }
+    // What GNOME's own tools would write: the touchpad's speed alone.
+    static void StoreTouchpadSpeed(double Value) {
+        GSettings* Settings = g_settings_new("org.gnome.desktop.peripherals.touchpad");
+        g_settings_set_double(Settings, "speed", Value);
+        g_settings_sync();
+        g_object_unref(Settings);
+    }
+
+    static inline std::filesystem::path FFolder;
     TScopedEnvironment Env;
 };
 
-double StoredSpeed() {
-    GSettings* Settings = g_settings_new("org.gnome.desktop.peripherals.mouse");
-    const double Value = g_settings_get_double(Settings, "speed");
-    g_object_unref(Settings);
-    return Value;
-}
-
-TEST_F(GnomeMouseSpeedTest, EverySpeedIsStoredAndReadBack) {
+TEST_F(GnomeMouseSpeedTest, EverySpeedIsStoredForMiceAndTouchpadsAndReadBackFromTheMouse) {
     auto Speed = CreateSystemMouseSpeed();
     for (std::int32_t S = 1; S <= 20; ++S) {
         SCOPED_TRACE(S);
         Speed->SetSpeed(S);
         EXPECT_DOUBLE_EQ(StoredSpeed(), S <= 10 ? (S - 10) / 9.0 : (S - 10) / 10.0);
+        EXPECT_DOUBLE_EQ(StoredSpeed("touchpad"), StoredSpeed());
         EXPECT_EQ(Speed->GetSpeed(), S);
         // A second object sees the same setting.
         EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), S);
     }
 }
 
+TEST_F(GnomeMouseSpeedTest, TheMouseIsReadWhateverTheTouchpadHolds) {
+    auto Speed = CreateSystemMouseSpeed();
+    Speed->SetSpeed(7);
+    StoreTouchpadSpeed(0.9);
+    EXPECT_EQ(Speed->GetSpeed(), 7);
+}
+
 TEST_F(GnomeMouseSpeedTest, SpeedsOutsideTheScaleAreStoredAtItsEnds) {
     auto Speed = CreateSystemMouseSpeed();
     Speed->SetSpeed(0);
     EXPECT_DOUBLE_EQ(StoredSpeed(), -1.0);
+    EXPECT_DOUBLE_EQ(StoredSpeed("touchpad"), -1.0);
     Speed->SetSpeed(35);
     EXPECT_DOUBLE_EQ(StoredSpeed(), 1.0);
+    EXPECT_DOUBLE_EQ(StoredSpeed("touchpad"), 1.0);
 }
 
 TEST_F(GnomeMouseSpeedTest, OnlyAGnomeSessionUsesGSettings) {
