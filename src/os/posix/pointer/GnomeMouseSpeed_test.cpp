@@ -1,11 +1,15 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/GnomeMouseSpeed.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StandInProcess.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -99,6 +103,37 @@ TEST_F(GnomeMouseSpeedTest, OnlyAGnomeSessionUsesGSettings) {
         Speed->SetSpeed(7);
         EXPECT_EQ(Speed->GetSpeed(), std::nullopt);
     }
+}
+
+// GNOME's own backend, dconf, hands writes to its service on the session bus, and g_settings_sync waits
+// for that service without a bound. Here the service (the stand-in owning its name on a private bus) holds
+// every call 10 s; the apply must end after about 2 s all the same. dconf needs a process whose GSettings
+// has not chosen a backend yet, hence a fresh one.
+bool ApplyEndsWithinTheBoundWhileDconfHangs() {
+    TScopedEnvironment Session;
+    TTestFolder Folder;
+    TPrivateBus Bus;
+    Session.Set("DBUS_SESSION_BUS_ADDRESS", Bus.Address());
+    Session.Set("GSETTINGS_BACKEND", "dconf");
+    Session.Set("XDG_CONFIG_HOME", Folder.Path().string());
+    Session.Set("XDG_RUNTIME_DIR", Folder.Path().string());
+    TStandInProcess Dconf({KWIN_STANDIN, Bus.Address(), "--own", "ca.desrt.dconf", "--delay", "10000"});
+    if (!WaitForBusName(Bus.Address(), "ca.desrt.dconf"))
+        return false;
+    auto Speed = CreateSystemMouseSpeed();
+    const auto Start = std::chrono::steady_clock::now();
+    Speed->SetSpeed(4);
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    std::fprintf(stderr, "the apply took %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()));
+    return Took > std::chrono::milliseconds(1500) && Took < std::chrono::milliseconds(3500);
+}
+
+TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhileTheSettingsServiceHangs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // _exit: the sync still waits on its own thread, which the process's end may not wait for.
+    EXPECT_EXIT(::_exit(ApplyEndsWithinTheBoundWhileDconfHangs() ? 0 : 1), testing::ExitedWithCode(0),
+                "the apply took");
 }
 
 // GSettings ends the process when asked for a schema it does not know; the schema source is read once

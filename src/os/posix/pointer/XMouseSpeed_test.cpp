@@ -2,6 +2,7 @@
 
 #include "os/MouseSpeed.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServiceEvents.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -109,6 +111,35 @@ protected:
         return Value;
     }
 
+    // A pointer that appears as a plugged-in mouse does: `xinput create-master` makes the X server add a
+    // master and its XTEST pointer and announce them (hierarchy events). That pointer has no libinput
+    // properties, so it is given "libinput Accel Speed" at once, as libinput's driver does when it takes
+    // a device up; that is long before the service's settle runs out.
+    int PlugIn(const std::string& Name, float Accel) {
+        const std::string Command = "DISPLAY=" + FDisplayName + " xinput create-master " + Name;
+        if (std::system(Command.c_str()) != 0)
+            return -1;
+        int Count = 0;
+        XIDeviceInfo* Info = XIQueryDevice(FDisplay, XIAllDevices, &Count);
+        int Id = -1;
+        for (int I = 0; I < Count; ++I)
+            if (Info[I].use == XISlavePointer && std::string(Info[I].name) == Name + " XTEST pointer")
+                Id = Info[I].deviceid;
+        XIFreeDeviceInfo(Info);
+        if (Id >= 0) {
+            unsigned char Data[4];
+            std::memcpy(Data, &Accel, 4);
+            XIChangeProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False),
+                             XInternAtom(FDisplay, "FLOAT", False), 32, PropModeReplace, Data, 1);
+            XSync(FDisplay, False);
+        }
+        return Id;
+    }
+    void Unplug(const std::string& Name) {
+        [[maybe_unused]] const int Ended =
+            std::system(("DISPLAY=" + FDisplayName + " xinput remove-master '" + Name + " pointer'").c_str());
+    }
+
     void DeleteLibinputProperty(int Id) {
         XIDeleteProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False));
         XSync(FDisplay, False);
@@ -159,6 +190,27 @@ TEST_F(XMouseSpeedTest, LibinputDevicesTakeTheSpeedInstead) {
     EXPECT_EQ(Numerator, 1); // the core pointer was left alone
     EXPECT_EQ(Denominator, 1);
     DeleteLibinputProperty(Id);
+}
+
+TEST_F(XMouseSpeedTest, APointerThatAppearsLaterGetsTheSpeedLastSetAndNoneBeforeTheFirstApply) {
+    auto Speed = CreateSystemMouseSpeed();
+    ASSERT_GE(Speed->EventDescriptor(), 0);
+    const int Early = PlugIn("early", 0.0F);
+    ASSERT_GE(Early, 0);
+    testsupport::RunServiceEvents(
+        *Speed, [] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_FLOAT_EQ(LibinputProperty(Early), 0.0F) << "nothing set in this run yet";
+
+    Speed->SetSpeed(4);
+    const float Expected = -6.0F / 9.0F;
+    EXPECT_FLOAT_EQ(LibinputProperty(Early), Expected);
+    const int Later = PlugIn("later", 0.5F);
+    ASSERT_GE(Later, 0);
+    EXPECT_TRUE(testsupport::RunServiceEvents(
+        *Speed, [&] { return LibinputProperty(Later) == Expected; }, std::chrono::seconds(5)))
+        << LibinputProperty(Later);
+    Unplug("early");
+    Unplug("later");
 }
 
 TEST_F(XMouseSpeedTest, WithoutDisplayNothingHappens) {
