@@ -4,6 +4,7 @@
 #include "support/StandInProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,9 @@ TEST_F(GnomeMouseSpeedTest, OnlyAGnomeSessionUsesGSettings) {
 // every call 10 s; the apply must end after about 2 s all the same. dconf needs a process whose GSettings
 // has not chosen a backend yet, hence a fresh one.
 bool ApplyEndsWithinTheBoundWhileDconfHangs() {
+    // dconf talks over GLib's shared bus connection, which ends the process with SIGTERM when its bus goes
+    // away, as the private one does at the end here.
+    std::signal(SIGTERM, SIG_IGN);
     TScopedEnvironment Session;
     TTestFolder Folder;
     TPrivateBus Bus;
