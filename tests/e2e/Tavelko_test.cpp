@@ -164,6 +164,39 @@ TEST_F(TavelkoTest, ApplyChangesThePointerSpeedByMouseAndKeyboard) {
     EXPECT_TRUE(App->Running());
 }
 
+// A mouse plugged in while the program runs: `xinput create-master` makes the X server announce new devices
+// as hot-plugging does; libinput's driver would give the pointer its properties, here xinput does.
+TEST_F(TavelkoTest, APointerPluggedInAfterAnApplyGetsTheSpeed) {
+    const auto PlugIn = [this](const std::string& Name) {
+        Desk.Shell("xinput create-master " + Name + " && xinput set-prop --type=float '" + Name +
+                   " XTEST pointer' 'libinput Accel Speed' 0.5");
+    };
+    const auto Accel = [this](const std::string& Name) {
+        return Desk.Shell("xinput list-props '" + Name +
+                          " XTEST pointer' | sed -n 's/.*libinput Accel Speed ([0-9]*):\\s*//p'");
+    };
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    PlugIn("early");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Accel("early"), "0.500000\n") << "nothing applied in this run yet";
+
+    SelectSpeed(Window, 5);
+    const auto [X, Y] = ApplyButtonAt(Desk.Geometry(Window));
+    Desk.Click(X, Y);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Accel("early"), "-0.555556\n") << "speed 5 is (5-10)/9, on every libinput pointer";
+    PlugIn("later");
+    const auto Deadline = std::chrono::steady_clock::now() + 5s;
+    while (Accel("later") != "-0.555556\n" && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(Accel("later"), "-0.555556\n");
+    Desk.Shell("xinput remove-master 'early pointer'; xinput remove-master 'later pointer'");
+    EXPECT_TRUE(App->Running());
+}
+
 TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
     std::optional<TChild> App;
     const TWindowId Window = StartWindow(App);
