@@ -7,6 +7,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <chrono>
@@ -211,6 +212,23 @@ TEST_F(XMouseSpeedTest, APointerThatAppearsLaterGetsTheSpeedLastSetAndNoneBefore
         << LibinputProperty(Later);
     Unplug("early");
     Unplug("later");
+}
+
+// On a laptop the touchpad often comes first. Xvfb's own XTEST pointer, listed before any created one, is
+// dressed as a libinput touchpad (it taps); a created one as a mouse.
+TEST_F(XMouseSpeedTest, AMouseIsReadBeforeATouchpadAndATouchpadWithoutAMouse) {
+    const int Touchpad = AddLibinputProperty(0.9F);
+    ASSERT_GE(Touchpad, 0);
+    unsigned char On = 1;
+    XIChangeProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False), XA_INTEGER,
+                     8, PropModeReplace, &On, 1);
+    XSync(FDisplay, False);
+    ASSERT_GE(PlugIn("mouse", -0.3F), 0);
+    EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 7) << "the mouse's -0.3";
+    Unplug("mouse");
+    EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 19) << "the touchpad's 0.9";
+    XIDeleteProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False));
+    DeleteLibinputProperty(Touchpad);
 }
 
 TEST_F(XMouseSpeedTest, WithoutDisplayNothingHappens) {
