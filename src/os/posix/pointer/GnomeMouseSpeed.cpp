@@ -31,16 +31,20 @@ bool InGnomeSession() {
 }
 
 // g_settings_sync waits for the settings service (dconf) without a bound of its own. It runs on a thread of
-// its own; past the deadline the write stays queued in this process and the thread ends when the service
-// answers.
-void SyncWithin(const TDeadline& Deadline) {
-    auto Synced = std::make_shared<std::promise<void>>();
-    std::future<void> Done = Synced->get_future();
-    std::thread([Synced] {
-        g_settings_sync();
-        Synced->set_value();
-    }).detach();
-    Done.wait_for(Deadline.Remaining());
+// its own; past the deadline the writes stay queued in this process and the thread ends when the service
+// answers. A sync still waiting covers later writes too (it returns once nothing is in flight), so a hung
+// service gets one waiting thread, not one per apply.
+std::shared_future<void> SyncWithin(std::shared_future<void> Waiting, const TDeadline& Deadline) {
+    if (!Waiting.valid() || Waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        auto Synced = std::make_shared<std::promise<void>>();
+        Waiting = Synced->get_future().share();
+        std::thread([Synced] {
+            g_settings_sync();
+            Synced->set_value();
+        }).detach();
+    }
+    Waiting.wait_for(Deadline.Remaining());
+    return Waiting;
 }
 
 class TGnomeMouseSpeed final : public IMouseSpeed {
@@ -59,12 +63,13 @@ public:
         if (FTouchpad)
             g_settings_set_double(FTouchpad.get(), SpeedKey, SpeedToAccel(Speed));
         // The writes are queued in this process; hand them to the settings service before anything else.
-        SyncWithin(Deadline);
+        FSync = SyncWithin(std::move(FSync), Deadline);
     }
 
 private:
     TGObjectPtr<GSettings> FMouse;
     TGObjectPtr<GSettings> FTouchpad;
+    std::shared_future<void> FSync;
 };
 
 // The schema Id with a double "speed"; none when it is missing or different.

@@ -4,8 +4,8 @@
 #include "support/StandInProcess.h"
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <gio/gio.h>

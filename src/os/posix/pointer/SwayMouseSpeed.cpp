@@ -102,9 +102,8 @@ std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const st
     if (!Socket)
         Fail("socket");
     // A compositor whose backlog is full lets connect wait; the send timeout bounds that wait.
-    const auto Left = Deadline.Remaining();
-    const timeval Timeout{static_cast<time_t>(Left.count() / 1000),
-                          static_cast<suseconds_t>(Left.count() % 1000 * 1000)};
+    const int Left = Deadline.TimeoutMs(); // never 0, which would mean no timeout at all
+    const timeval Timeout{static_cast<time_t>(Left / 1000), static_cast<suseconds_t>(Left % 1000 * 1000)};
     ::setsockopt(Socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
     if (::connect(Socket.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
         Fail(SocketPath);
