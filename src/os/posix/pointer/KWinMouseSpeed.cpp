@@ -296,7 +296,9 @@ private:
         if (FBus && !g_dbus_connection_is_closed(FBus.get()))
             return FBus.get();
         FBus = Connect(Deadline, Error);
-        FListening = false;
+        FListening = FFiltered = false;
+        if (FBus && FLastSet)
+            ListenForNewDevices(Deadline);
         return FBus.get();
     }
 
@@ -304,10 +306,14 @@ private:
     void ListenForNewDevices(const TDeadline& Deadline) {
         if (FListening)
             return;
-        auto* Data = new std::shared_ptr<TAddedDevices>(FAdded);
-        g_dbus_connection_add_filter(FBus.get(), &TAddedDevices::Filter, Data, [](gpointer D) {
-            delete static_cast<std::shared_ptr<TAddedDevices>*>(D);
-        });
+        if (!FFiltered) {
+            // The connection owns this copy and drops it with the filter.
+            auto* Data = new std::shared_ptr<TAddedDevices>(FAdded);
+            g_dbus_connection_add_filter(FBus.get(), &TAddedDevices::Filter, Data, [](gpointer D) {
+                delete static_cast<std::shared_ptr<TAddedDevices>*>(D);
+            });
+            FFiltered = true;
+        }
         const TGVariantPtr Reply(g_dbus_connection_call_sync(
             FBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
             g_variant_new("(s)", DeviceAddedRule), nullptr, G_DBUS_CALL_FLAGS_NONE, Deadline.TimeoutMs(),
@@ -334,7 +340,8 @@ private:
     }
 
     TGObjectPtr<GDBusConnection> FBus;
-    bool FListening = false;
+    bool FFiltered = false;  // FBus hands deviceAdded to FAdded
+    bool FListening = false; // and the bus sends it there
     std::optional<std::int32_t> FLastSet;
     std::shared_ptr<TAddedDevices> FAdded;
     std::vector<std::string> FPending;
