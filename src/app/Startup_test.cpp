@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
         return 6;
     }
     void SetSpeed(std::int32_t) override {}
+    int EventDescriptor() const override { return Events; }
+    void HandleEvents() override { FLog.push_back("HandleEvents"); }
+
+    int Events = -1;
 
 private:
     TLog& FLog;
@@ -56,17 +61,25 @@ public:
         FForm = &Form;
     }
     void SetCursor(ui::TCursor) override {}
+    void WatchDescriptor(int Descriptor, std::function<void()> Ready) override {
+        FLog.push_back("WatchDescriptor " + std::to_string(Descriptor));
+        FReady = std::move(Ready);
+    }
     void Run() override {
         FLog.push_back(std::string("Run, window ") + (FForm->Visible() ? "shown" : "hidden") +
                        (mainForm == FForm ? ", mainForm set" : ""));
-        // While the loop runs the user changes the regional formats.
+        // While the loop runs the user changes the regional formats, and a watched descriptor turns readable.
         FForm->Application().RegionalSettingsChanged();
+        if (FReady) {
+            FReady();
+        }
     }
     void Terminate() override {}
 
 private:
     TLog& FLog;
     ui::TForm* FForm = nullptr;
+    std::function<void()> FReady;
 };
 
 class StartupTest : public ::testing::Test {
@@ -155,6 +168,24 @@ TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWind
         EXPECT_EQ(Log, Expected);
         EXPECT_EQ(mainForm, nullptr) << "the window is gone with the application";
     }
+}
+
+// A pointer-speed service with events of its own (new devices on X11 or KWin) has its descriptor watched by
+// the loop, which hands them to the service.
+TEST_F(StartupTest, TheLoopWatchesThePointerServicesEventsAndHandsThemOver) {
+    Services.CreateMouseSpeed = [this]() -> std::unique_ptr<os::IMouseSpeed> {
+        auto Speed = std::make_unique<TFakeMouseSpeed>(Log);
+        Speed->Events = 7;
+        return Speed;
+    };
+    EXPECT_EQ(Run({"/T"}), 0);
+    const auto At = [this](const std::string& Entry) {
+        return std::find(Log.begin(), Log.end(), Entry) - Log.begin();
+    };
+    ASSERT_LT(At("WatchDescriptor 7"), static_cast<std::ptrdiff_t>(Log.size()));
+    ASSERT_LT(At("HandleEvents"), static_cast<std::ptrdiff_t>(Log.size()));
+    EXPECT_LT(At("WatchDescriptor 7"), At("Run, window hidden, mainForm set"));
+    EXPECT_GT(At("HandleEvents"), At("Run, window hidden, mainForm set"));
 }
 
 TEST_F(StartupTest, ARegionalSettingsChangeWhileTheLoopRunsLoadsTheFormatSettingsAgain) {

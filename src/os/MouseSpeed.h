@@ -10,12 +10,22 @@ namespace os {
 class IMouseSpeed {
 public:
     virtual ~IMouseSpeed() = default;
-    // The speed the system uses now, 1..20; no value when it cannot be read.
+    // On Linux each call waits for a desktop service at most 2 s in total, however many devices it has.
+    // The speed the system uses now, 1..20, a mouse's before a touchpad's; no value when it cannot be read
+    // in time.
     virtual std::optional<std::int32_t> GetSpeed() = 0;
-    // Asks the system to use Speed (expected 1..20). On Windows, through GSettings and through the X server
-    // failures are silent. KWin or a sway-like compositor that refuses the speed or does not answer, and a
-    // Wayland session that offers no way to set it, raise rtl::EOSError with a message for the user.
+    // Asks the system to use Speed (expected 1..20) for every pointing device, touchpads included. On
+    // Windows, through GSettings and through the X server failures are silent. KWin or a sway-like
+    // compositor that refuses the speed or does not answer in time, and a Wayland session that offers no
+    // way to set it, raise rtl::EOSError with a message for the user.
     virtual void SetSpeed(std::int32_t Speed) = 0;
+
+    // Where the system keeps the speed per device, a pointer that appears later gets the speed SetSpeed last
+    // set in this run, silently, shortly after it appeared. EventDescriptor turns readable when the service
+    // has such events to take; the program's loop watches it and then calls HandleEvents, which does not
+    // wait for events. -1 where the system needs nothing of the kind (Windows, GNOME, sway).
+    virtual int EventDescriptor() const { return -1; }
+    virtual void HandleEvents() {}
 };
 
 // The real system setting of this platform.

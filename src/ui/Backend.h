@@ -7,6 +7,7 @@
 #include "rtl/UString.h"
 #include "ui/Types.h"
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -45,6 +46,13 @@ public:
     virtual void CreatePeers(TForm& Form) = 0;
     // Shows Cursor over all windows of the program (crHourGlass or crDefault).
     virtual void SetCursor(TCursor Cursor) = 0;
+    // Runs Ready from the message loop whenever Descriptor (a POSIX file descriptor of a system service,
+    // kept open until the backend is gone) turns readable; the loop does not wait on it otherwise. Systems
+    // whose services hand out no descriptors keep this default, which watches nothing.
+    virtual void WatchDescriptor(int Descriptor, std::function<void()> Ready) {
+        (void)Descriptor;
+        (void)Ready;
+    }
     // Runs the message loop until Terminate is called.
     virtual void Run() = 0;
     virtual void Terminate() = 0;

@@ -164,6 +164,39 @@ TEST_F(TavelkoTest, ApplyChangesThePointerSpeedByMouseAndKeyboard) {
     EXPECT_TRUE(App->Running());
 }
 
+// A mouse plugged in while the program runs: `xinput create-master` makes the X server announce new devices
+// as hot-plugging does; libinput's driver would give the pointer its properties, here xinput does.
+TEST_F(TavelkoTest, APointerPluggedInAfterAnApplyGetsTheSpeed) {
+    const auto PlugIn = [this](const std::string& Name) {
+        Desk.Shell("xinput create-master " + Name + " && xinput set-prop --type=float '" + Name +
+                   " XTEST pointer' 'libinput Accel Speed' 0.5");
+    };
+    const auto Accel = [this](const std::string& Name) {
+        return Desk.Shell("xinput list-props '" + Name +
+                          " XTEST pointer' | sed -n 's/.*libinput Accel Speed ([0-9]*):\\s*//p'");
+    };
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    PlugIn("early");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Accel("early"), "0.500000\n") << "nothing applied in this run yet";
+
+    SelectSpeed(Window, 5);
+    const auto [X, Y] = ApplyButtonAt(Desk.Geometry(Window));
+    Desk.Click(X, Y);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Accel("early"), "-0.555556\n") << "speed 5 is (5-10)/9, on every libinput pointer";
+    PlugIn("later");
+    const auto Deadline = std::chrono::steady_clock::now() + 5s;
+    while (Accel("later") != "-0.555556\n" && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(Accel("later"), "-0.555556\n");
+    Desk.Shell("xinput remove-master 'early pointer'; xinput remove-master 'later pointer'");
+    EXPECT_TRUE(App->Running());
+}
+
 TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
     std::optional<TChild> App;
     const TWindowId Window = StartWindow(App);
@@ -357,6 +390,83 @@ TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarries
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
               "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
               "\t</Set>\n</root>\n");
+}
+
+// ---- a slow desktop service
+
+// A Plasma Wayland session whose KWin (the stand-in on the desktop's bus) answers the read at start but
+// takes 10 s over every write, and a sway session whose compositor (the stand-in on a socket) sends each
+// answer one byte every 100 ms. The program draws through XWayland, which the Xvfb display stands for.
+// "更新" must give the error box after about 2 s and leave the program working; a session end that comes
+// while the apply waits still saves the presets.
+TEST_F(TavelkoTest, ASlowDesktopServiceGivesTheErrorBoxWithinTheBoundAndTheProgramCarriesOn) {
+    const fs::path SwaySocket = Desk.ConfigHome().parent_path() / "sway-ipc.sock";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Session;
+        int ReadAtStart;
+    } Cases[] = {
+        {"KWin", {"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=KDE"}, 15},
+        // Its read at start runs out too: no value, shown as 10.
+        {"sway",
+         {"WAYLAND_DISPLAY=wayland-1", "XDG_CURRENT_DESKTOP=sway", "SWAYSOCK=" + SwaySocket.string()},
+         10},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::error_code Ignored;
+        fs::remove(Desk.ConfigFile(), Ignored);
+        std::vector<std::string> Session = Desk.Environment();
+        Session.insert(Session.end(), C.Session.begin(), C.Session.end());
+        std::string Bus;
+        for (const std::string& Variable : Session) {
+            if (Variable.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+                Bus = Variable.substr(Variable.find('=') + 1);
+            }
+        }
+        std::optional<TChild> Service;
+        if (std::string(C.Name) == "KWin") {
+            Service.emplace(std::vector<std::string>{KWIN_STANDIN, Bus, "--own", "org.kde.KWin", "--device",
+                                                     "event4,1,1,0.5", "--delay-writes", "10000"},
+                            Session, true);
+            Desk.Shell("gdbus wait --session --timeout 10 org.kde.KWin");
+        } else {
+            Service.emplace(std::vector<std::string>{SWAY_STANDIN, SwaySocket.string(),
+                                                     (Desk.ConfigHome().parent_path() / "sway.log").string(),
+                                                     "--trickle", "100"},
+                            Session, true);
+            Desk.Shell("for i in $(seq 100); do [ -S '" + SwaySocket.string() +
+                       "' ] && break; sleep 0.1; done");
+        }
+
+        TChild App({kProgram}, Session);
+        const auto Window = Desk.WaitForWindow(kTitle);
+        ASSERT_TRUE(Window);
+        EXPECT_TRUE(LooksSelected(*Window, C.ReadAtStart));
+        SelectSpeed(*Window, 5);
+        const auto [X, Y] = ApplyButtonAt(Desk.Geometry(*Window));
+        const auto Pressed = std::chrono::steady_clock::now();
+        Desk.Click(X, Y);
+        const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+        const auto Took = std::chrono::steady_clock::now() - Pressed;
+        ASSERT_TRUE(Box) << "the apply that ran out says so";
+        EXPECT_LT(Took, 4s) << "the service holds the apply 10 s or more; the bound is 2 s";
+        EXPECT_GT(Took, 1500ms) << "the box came before the bound: the service did not hold the apply";
+        std::printf("screenshot: %s\n", Shot(std::string("slow-") + C.Name + "-error").c_str());
+        Desk.Key(*Box, "Return");
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+        EXPECT_TRUE(App.Running());
+
+        // The window goes on: "設定１" stores the speed; then a session end arrives while "更新" waits.
+        PressToolButton(*Window, 2);
+        Desk.Click(X, Y);
+        std::this_thread::sleep_for(500ms);
+        App.Signal(SIGTERM);
+        EXPECT_EQ(App.Wait(10s), 0);
+        EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"),
+                  std::string::npos)
+            << testsupport::FileBytes(Desk.ConfigFile());
+    }
 }
 
 // ---- the session's end

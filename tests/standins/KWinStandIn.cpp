@@ -1,20 +1,29 @@
 // A stand-in for KWin's input-device service on a private session bus, for the tests of the KWin backend.
 //
-//   kwin_standin ADDRESS [--own NAME]... [--input-devices] [--device SYSNAME,POINTER,SUPPORTS,ACCEL]...
-//                [--stale SYSNAME] [--refuse] [--log FILE]
+//   kwin_standin ADDRESS [--own NAME]... [--input-devices]
+//                [--device SYSNAME,POINTER,SUPPORTS,ACCEL[,TOUCHPAD]]... [--stale SYSNAME] [--refuse]
+//                [--log FILE] [--delay MS] [--delay-writes MS]
 //
 // --own takes a bus name (org.kde.KWin is not taken unless named). --input-devices exports the device
 // manager at /org/kde/KWin/InputDevice; each --device (which implies it) exports a device below it with
-// the flags "pointer" and "supportsPointerAcceleration" (0 or 1) and the acceleration ACCEL. --stale lists
-// a system name without a device behind it, as when one is unplugged. --refuse answers every write with
-// org.freedesktop.DBus.Error.AccessDenied. --log appends "SYSNAME VALUE" for every acceleration written.
+// the flags "pointer", "supportsPointerAcceleration" and "touchpad" (0 or 1) and the acceleration ACCEL.
+// --stale lists a system name without a device behind it, as when one is unplugged. --refuse answers
+// every write with org.freedesktop.DBus.Error.AccessDenied. --log appends "SYSNAME VALUE" for every
+// acceleration written. --delay holds every call MS milliseconds before it is taken up, --delay-writes
+// only the property writes; what comes behind a held call waits too, as behind a busy KWin.
 // As KWin does, a device without acceleration support takes the write and keeps its value.
+//
+// For the tests' side, /StandIn (org.orvinproject.StandIn) has AddDevice(s SPEC): a device as --device
+// gives it, exported and listed, then announced with the manager's signal deviceAdded, as KWin does when
+// one is plugged in.
 
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +32,11 @@ namespace {
 constexpr const char* Introspection = R"(<node>
   <interface name="org.kde.KWin.InputDeviceManager">
     <property name="devicesSysNames" type="as" access="read"/>
+    <signal name="deviceAdded"><arg name="sysName" type="s"/></signal>
+    <signal name="deviceRemoved"><arg name="sysName" type="s"/></signal>
+  </interface>
+  <interface name="org.orvinproject.StandIn">
+    <method name="AddDevice"><arg name="spec" type="s" direction="in"/></method>
   </interface>
   <interface name="org.kde.KWin.InputDevice">
     <property name="sysName" type="s" access="read"/>
@@ -39,13 +53,19 @@ struct TDevice {
     std::string SysName;
     bool Pointer = false;
     bool Supports = false;
+    bool Touchpad = false;
     double Acceleration = 0.0;
 };
 
-std::vector<TDevice> Devices;
+// The devices, indexed by the objects' user data; a deque keeps each in place while more are added. The
+// filter reads the names on GDBus's own thread.
+std::deque<TDevice> Devices;
+std::mutex DevicesLock;
 std::vector<std::string> SysNames;
 bool Refuse = false;
 std::string LogFile;
+unsigned DelayMs = 0;
+unsigned DelayWritesMs = 0;
 
 GVariant* GetManagerProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* Property, GError** Error, gpointer) {
@@ -70,7 +90,7 @@ GVariant* GetDeviceProperty(GDBusConnection*, const gchar*, const gchar*, const 
     if (std::strcmp(Property, "pointer") == 0)
         return g_variant_new_boolean(Device.Pointer);
     if (std::strcmp(Property, "touchpad") == 0)
-        return g_variant_new_boolean(false);
+        return g_variant_new_boolean(Device.Touchpad);
     if (std::strcmp(Property, "supportsPointerAcceleration") == 0)
         return g_variant_new_boolean(Device.Supports);
     if (std::strcmp(Property, "pointerAcceleration") == 0)
@@ -105,12 +125,18 @@ gboolean SetDeviceProperty(GDBusConnection*, const gchar*, const gchar*, const g
 // KWin is a Qt program, and Qt answers a call to a path without an object with UnknownObject; GLib would
 // answer UnknownMethod. Calls to device paths without a device get Qt's answer.
 GDBusMessage* AnswerLikeQt(GDBusConnection* Bus, GDBusMessage* Message, gboolean Incoming, gpointer) {
-    const char* Path = Incoming && g_dbus_message_get_message_type(Message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL
-                           ? g_dbus_message_get_path(Message)
-                           : nullptr;
+    const bool Call = Incoming && g_dbus_message_get_message_type(Message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL;
+    const char* Path = Call ? g_dbus_message_get_path(Message) : nullptr;
+    // Filters run on GDBus's thread, one message after another: holding one holds those behind it.
+    if (Call && g_strcmp0(g_dbus_message_get_sender(Message), "org.freedesktop.DBus") != 0) {
+        const bool Write = g_strcmp0(g_dbus_message_get_member(Message), "Set") == 0;
+        if (const unsigned Ms = DelayMs + (Write ? DelayWritesMs : 0); Ms > 0)
+            g_usleep(static_cast<gulong>(Ms) * 1000);
+    }
     constexpr char Prefix[] = "/org/kde/KWin/InputDevice/";
     if (Path == nullptr || std::strncmp(Path, Prefix, sizeof Prefix - 1) != 0)
         return Message;
+    const std::lock_guard Lock(DevicesLock);
     for (const TDevice& Device : Devices)
         if (Device.SysName == Path + sizeof Prefix - 1)
             return Message;
@@ -125,15 +151,43 @@ GDBusMessage* AnswerLikeQt(GDBusConnection* Bus, GDBusMessage* Message, gboolean
 TDevice ParseDevice(const char* Spec) {
     TDevice Device;
     char Name[256] = {};
-    int Pointer = 0, Supports = 0;
-    if (std::sscanf(Spec, "%255[^,],%d,%d,%lf", Name, &Pointer, &Supports, &Device.Acceleration) != 4) {
+    int Pointer = 0, Supports = 0, Touchpad = 0;
+    if (std::sscanf(Spec, "%255[^,],%d,%d,%lf,%d", Name, &Pointer, &Supports, &Device.Acceleration,
+                    &Touchpad) < 4) {
         std::fprintf(stderr, "kwin_standin: bad device %s\n", Spec);
         std::exit(2);
     }
     Device.SysName = Name;
     Device.Pointer = Pointer != 0;
     Device.Supports = Supports != 0;
+    Device.Touchpad = Touchpad != 0;
     return Device;
+}
+
+GDBusNodeInfo* Info = nullptr;
+
+void ExportDevice(GDBusConnection* Bus, std::size_t Index) {
+    static const GDBusInterfaceVTable DeviceTable{nullptr, GetDeviceProperty, SetDeviceProperty, {}};
+    const std::string Path = "/org/kde/KWin/InputDevice/" + Devices[Index].SysName;
+    g_dbus_connection_register_object(Bus, Path.c_str(),
+                                      g_dbus_node_info_lookup_interface(Info, "org.kde.KWin.InputDevice"),
+                                      &DeviceTable, GSIZE_TO_POINTER(Index), nullptr, nullptr);
+}
+
+void CallStandIn(GDBusConnection* Bus, const gchar*, const gchar*, const gchar*, const gchar*,
+                 GVariant* Arguments, GDBusMethodInvocation* Invocation, gpointer) {
+    const char* Spec = nullptr;
+    g_variant_get(Arguments, "(&s)", &Spec);
+    {
+        const std::lock_guard Lock(DevicesLock);
+        Devices.push_back(ParseDevice(Spec));
+    }
+    SysNames.push_back(Devices.back().SysName);
+    ExportDevice(Bus, Devices.size() - 1);
+    g_dbus_connection_emit_signal(Bus, nullptr, "/org/kde/KWin/InputDevice",
+                                  "org.kde.KWin.InputDeviceManager", "deviceAdded",
+                                  g_variant_new("(s)", Devices.back().SysName.c_str()), nullptr);
+    g_dbus_method_invocation_return_value(Invocation, nullptr);
 }
 
 } // namespace
@@ -166,6 +220,12 @@ int main(int Argc, char** Argv) {
         } else if (Option == "--log") {
             LogFile = Value;
             ++I;
+        } else if (Option == "--delay") {
+            DelayMs = static_cast<unsigned>(std::atoi(Value));
+            ++I;
+        } else if (Option == "--delay-writes") {
+            DelayWritesMs = static_cast<unsigned>(std::atoi(Value));
+            ++I;
         } else {
             std::fprintf(stderr, "kwin_standin: unknown option %s\n", Option.c_str());
             return 2;
@@ -182,21 +242,20 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "kwin_standin: %s\n", Error->message);
         return 1;
     }
-    GDBusNodeInfo* Info = g_dbus_node_info_new_for_xml(Introspection, &Error);
+    Info = g_dbus_node_info_new_for_xml(Introspection, &Error);
+    g_dbus_connection_add_filter(Bus, AnswerLikeQt, nullptr, nullptr);
+    static const GDBusInterfaceVTable StandInTable{CallStandIn, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(Bus, "/StandIn",
+                                      g_dbus_node_info_lookup_interface(Info, "org.orvinproject.StandIn"),
+                                      &StandInTable, nullptr, nullptr, nullptr);
     if (Manager) {
-        g_dbus_connection_add_filter(Bus, AnswerLikeQt, nullptr, nullptr);
         static const GDBusInterfaceVTable ManagerTable{nullptr, GetManagerProperty, nullptr, {}};
         g_dbus_connection_register_object(
             Bus, "/org/kde/KWin/InputDevice",
             g_dbus_node_info_lookup_interface(Info, "org.kde.KWin.InputDeviceManager"), &ManagerTable,
             nullptr, nullptr, nullptr);
-        static const GDBusInterfaceVTable DeviceTable{nullptr, GetDeviceProperty, SetDeviceProperty, {}};
-        for (std::size_t I = 0; I < Devices.size(); ++I) {
-            const std::string Path = "/org/kde/KWin/InputDevice/" + Devices[I].SysName;
-            g_dbus_connection_register_object(
-                Bus, Path.c_str(), g_dbus_node_info_lookup_interface(Info, "org.kde.KWin.InputDevice"),
-                &DeviceTable, GSIZE_TO_POINTER(I), nullptr, nullptr);
-        }
+        for (std::size_t I = 0; I < Devices.size(); ++I)
+            ExportDevice(Bus, I);
     }
     // The objects are in place before any name is taken, so whoever sees the name finds them.
     for (const std::string& Name : Names) {

@@ -1,13 +1,15 @@
 // A stand-in for the IPC socket of sway, for the tests of the sway backend.
 //
-//   sway_standin SOCKET LOG [--refuse | --hang-up]
+//   sway_standin SOCKET LOG [--refuse] [--hang-up] [--trickle MS] [--no-mice]
 //
 // Listens on SOCKET and answers GET_INPUTS and RUN_COMMAND in sway's framing ("i3-ipc", payload length,
 // payload type, native byte order), one connection after another. It knows a keyboard, a touchpad and
-// two mice, and the command "input type:pointer pointer_accel <-1..1>", which sets both mice; every
-// command received is appended to LOG as a line. --refuse answers each command with a failure,
-// --hang-up closes each connection once the message has arrived, without a reply. A message that is not
-// framed as sway frames it ends the connection.
+// two mice (--no-mice: a keyboard and the touchpad), and the commands "input type:pointer pointer_accel
+// <-1..1>", which sets the mice, and "input type:touchpad pointer_accel <-1..1>", which sets the touchpad,
+// several in one message separated by ";", as sway takes them; every message received is appended to LOG
+// as a line. --refuse answers each command with a failure, --hang-up closes each connection once the
+// message has arrived, without a reply, --trickle sends each reply one byte every MS milliseconds. A
+// message that is not framed as sway frames it ends the connection.
 
 #include "rtl/posix/FileDescriptor.h"
 
@@ -28,7 +30,8 @@ namespace {
 constexpr char Magic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::uint32_t RunCommand = 0;
 constexpr std::uint32_t GetInputs = 100;
-constexpr char Command[] = "input type:pointer pointer_accel ";
+constexpr char PointerCommand[] = "input type:pointer pointer_accel ";
+constexpr char TouchpadCommand[] = "input type:touchpad pointer_accel ";
 
 struct TInput {
     const char* Identifier;
@@ -58,13 +61,23 @@ bool ReadAll(int Fd, void* Data, std::size_t Size) {
     return true;
 }
 
+int TrickleMs = 0;
+
 void Reply(int Fd, std::uint32_t Type, const std::string& Payload) {
     std::string Message(Magic, sizeof Magic);
     const auto Length = static_cast<std::uint32_t>(Payload.size());
     Message.append(reinterpret_cast<const char*>(&Length), sizeof Length);
     Message.append(reinterpret_cast<const char*>(&Type), sizeof Type);
     Message += Payload;
-    (void)!::send(Fd, Message.data(), Message.size(), MSG_NOSIGNAL);
+    if (TrickleMs == 0) {
+        (void)!::send(Fd, Message.data(), Message.size(), MSG_NOSIGNAL);
+        return;
+    }
+    for (const char Byte : Message) {
+        if (::send(Fd, &Byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+        ::usleep(static_cast<useconds_t>(TrickleMs) * 1000);
+    }
 }
 
 std::string InputsJson() {
@@ -86,28 +99,70 @@ std::string InputsJson() {
     return Json + "]";
 }
 
-std::string RunJson(const std::string& Text) {
+// The result of one command, as a member of the reply's array.
+std::string RunOne(const std::string& Text) {
+    const char* Type = nullptr;
+    std::size_t Prefix = 0;
+    if (Text.rfind(PointerCommand, 0) == 0) {
+        Type = "pointer";
+        Prefix = sizeof PointerCommand - 1;
+    } else if (Text.rfind(TouchpadCommand, 0) == 0) {
+        Type = "touchpad";
+        Prefix = sizeof TouchpadCommand - 1;
+    }
     char* End = nullptr;
-    const double Speed =
-        Text.rfind(Command, 0) == 0 ? std::strtod(Text.c_str() + sizeof Command - 1, &End) : NAN;
-    if (End == nullptr || *End != '\0' || End == Text.c_str() + sizeof Command - 1)
-        return R"([{"success": false, "parse_error": true, "error": "Invalid/unknown command"}])";
+    const double Speed = Type != nullptr ? std::strtod(Text.c_str() + Prefix, &End) : NAN;
+    if (End == nullptr || *End != '\0' || End == Text.c_str() + Prefix)
+        return R"({"success": false, "parse_error": true, "error": "Invalid/unknown command"})";
     if (!(Speed >= -1.0 && Speed <= 1.0))
-        return R"([{"success": false, "parse_error": false, "error": "Invalid pointer accel; expected float between -1 and 1"}])";
+        return R"({"success": false, "parse_error": false, "error": "Invalid pointer accel; expected float between -1 and 1"})";
     for (TInput& Input : Inputs)
-        if (std::strcmp(Input.Type, "pointer") == 0)
+        if (std::strcmp(Input.Type, Type) == 0)
             Input.Speed = Speed;
-    return R"([{"success": true}])";
+    return R"({"success": true})";
+}
+
+std::string RunJson(const std::string& Text) {
+    std::string Json = "[";
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t End = Text.find(';', Start);
+        std::string Command = Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+        while (!Command.empty() && Command.front() == ' ')
+            Command.erase(0, 1);
+        Json += (Json.size() > 1 ? ", " : "") + RunOne(Command);
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    return Json + "]";
 }
 
 } // namespace
 
 int main(int Argc, char** Argv) {
     if (Argc < 3) {
-        std::fprintf(stderr, "usage: sway_standin SOCKET LOG [--refuse | --hang-up]\n");
+        std::fprintf(stderr,
+                     "usage: sway_standin SOCKET LOG [--refuse] [--hang-up] [--trickle MS] [--no-mice]\n");
         return 2;
     }
-    const std::string Mode = Argc > 3 ? Argv[3] : "";
+    bool Refuse = false, HangUp = false;
+    for (int I = 3; I < Argc; ++I) {
+        const std::string Option = Argv[I];
+        if (Option == "--refuse") {
+            Refuse = true;
+        } else if (Option == "--hang-up") {
+            HangUp = true;
+        } else if (Option == "--trickle" && I + 1 < Argc) {
+            TrickleMs = std::atoi(Argv[++I]);
+        } else if (Option == "--no-mice") {
+            std::erase_if(Inputs,
+                          [](const TInput& Input) { return std::strcmp(Input.Type, "pointer") == 0; });
+        } else {
+            std::fprintf(stderr, "sway_standin: unknown option %s\n", Option.c_str());
+            return 2;
+        }
+    }
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     std::strncpy(Address.sun_path, Argv[1], sizeof Address.sun_path - 1);
@@ -137,11 +192,11 @@ int main(int Argc, char** Argv) {
                     std::fclose(Log);
                 }
             }
-            if (Mode == "--hang-up")
+            if (HangUp)
                 break;
             if (Type == GetInputs)
                 Reply(Client, Type, InputsJson());
-            else if (Type == RunCommand && Mode == "--refuse")
+            else if (Type == RunCommand && Refuse)
                 Reply(Client, Type,
                       R"([{"success": false, "parse_error": false, "error": "Input config refused"}])");
             else if (Type == RunCommand)

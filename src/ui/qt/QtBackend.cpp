@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include <cstdio>
 
@@ -80,6 +81,12 @@ void TQtBackend::SetCursor(TCursor Cursor) {
     } else {
         QApplication::restoreOverrideCursor();
     }
+}
+
+void TQtBackend::WatchDescriptor(int Descriptor, std::function<void()> Ready) {
+    auto* Notifier = new QSocketNotifier(Descriptor, QSocketNotifier::Read, FApp.get());
+    QObject::connect(Notifier, &QSocketNotifier::activated, FApp.get(),
+                     [Ready = std::move(Ready)] { Ready(); });
 }
 
 void TQtBackend::Run() {

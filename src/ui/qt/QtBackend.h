@@ -28,6 +28,7 @@ public:
     rtl::String MenuFontName() override;
     void CreatePeers(TForm& Form) override;
     void SetCursor(TCursor Cursor) override;
+    void WatchDescriptor(int Descriptor, std::function<void()> Ready) override;
     void Run() override;
     void Terminate() override;
 

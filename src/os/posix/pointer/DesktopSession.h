@@ -14,8 +14,9 @@ enum class TPointerService {
 };
 
 // Decided from the session's signals, in this order: XDG_CURRENT_DESKTOP naming GNOME (with its schema
-// installed); then, when WAYLAND_DISPLAY is set, KWin's input-device service on the session bus, SWAYSOCK,
-// or none; else the X server. Wayland comes before X11 because XWayland sets DISPLAY too.
+// installed); then, when WAYLAND_DISPLAY is set, KWin's input-device service on the session bus (asked for
+// at most 2 s), SWAYSOCK, or none; else the X server. Wayland comes before X11 because XWayland sets
+// DISPLAY too.
 TPointerService ChoosePointerService();
 
 // The desktop's name for messages: XDG_CURRENT_DESKTOP as it stands, empty when unset.

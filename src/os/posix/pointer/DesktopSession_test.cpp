@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace os {
 namespace {
 
@@ -117,6 +119,19 @@ TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
         Serve(Desktop, C.BusNames, C.KWinDevices);
         EXPECT_STREQ(Name(ChoosePointerService()), Name(C.Expected));
     }
+}
+
+// A KWin that holds every call 10 s: the choice at start waits about 2 s, then finds no way to set the
+// speed.
+TEST_F(DesktopSessionTest, AKWinThatDoesNotAnswerHoldsTheChoiceNoLongerThanTheBound) {
+    Env.Set("XDG_CURRENT_DESKTOP", "KDE");
+    Env.Set("WAYLAND_DISPLAY", "wayland-0");
+    TStandInProcess KWin({KWIN_STANDIN, Bus.Address(), "--own", "org.kde.KWin", "--device", "event4,1,1,0",
+                          "--delay", "10000"});
+    ASSERT_TRUE(WaitForBusName(Bus.Address(), "org.kde.KWin"));
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_STREQ(Name(ChoosePointerService()), "None");
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(3500));
 }
 
 // Without a session bus nothing may start one (GLib would run dbus-launch); the session counts as bare.

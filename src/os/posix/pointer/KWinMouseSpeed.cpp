@@ -1,12 +1,19 @@
 #include "os/posix/pointer/KWinMouseSpeed.h"
 
+#include "os/posix/pointer/Deadline.h"
+#include "os/posix/pointer/DeviceArrivals.h"
 #include "os/posix/pointer/GLibPtr.h"
 #include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/SpeedScale.h"
+#include "rtl/posix/FileDescriptor.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -19,9 +26,9 @@ constexpr const char* ManagerPath = "/org/kde/KWin/InputDevice";
 constexpr const char* ManagerInterface = "org.kde.KWin.InputDeviceManager";
 constexpr const char* DeviceInterface = "org.kde.KWin.InputDevice";
 constexpr const char* PropertiesInterface = "org.freedesktop.DBus.Properties";
-// The calls wait in the user interface's thread: a KWin that stopped answering must not freeze the window
-// for GLib's default of 25 s, while one that works answers in milliseconds.
-constexpr int CallTimeoutMs = 5000;
+constexpr const char* DeviceAddedRule =
+    "type='signal',sender='org.kde.KWin',path='/org/kde/KWin/InputDevice',"
+    "interface='org.kde.KWin.InputDeviceManager',member='deviceAdded'";
 
 // The bus named by the session, else the one at $XDG_RUNTIME_DIR/bus. GLib would otherwise start a bus of
 // its own through dbus-launch, which outlives the program.
@@ -40,29 +47,42 @@ std::string SessionBusAddress() {
 }
 
 // A connection of our own rather than GLib's shared one, which ends the process when the bus goes away.
-TGObjectPtr<GDBusConnection> Connect(TGErrorPtr& Error) {
+TGObjectPtr<GDBusConnection> Connect(const TDeadline& Deadline, TGErrorPtr& Error) {
     const std::string Address = SessionBusAddress();
     if (Address.empty()) {
         Error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus"));
         return nullptr;
     }
-    GError* Raw = nullptr;
-    TGObjectPtr<GDBusConnection> Bus(g_dbus_connection_new_for_address_sync(
-        Address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &Raw));
+    // The set-up (socket, authentication, Hello) has no timeout of its own, and a bus that takes the
+    // connection without answering would hold it for ever. It runs on a thread of its own; at the deadline
+    // it is cancelled, which ends it at once.
+    const TGObjectPtr<GCancellable> Cancel(g_cancellable_new());
+    auto SetUp = std::async(std::launch::async, [&Address, Cancellable = Cancel.get()] {
+        GError* Raw = nullptr;
+        GDBusConnection* Bus = g_dbus_connection_new_for_address_sync(
+            Address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, Cancellable, &Raw);
+        return std::make_pair(Bus, Raw);
+    });
+    if (SetUp.wait_for(Deadline.Remaining()) != std::future_status::ready)
+        g_cancellable_cancel(Cancel.get());
+    const auto [Bus, Raw] = SetUp.get();
     Error.reset(Raw);
-    return Bus;
+    if (Raw != nullptr && g_error_matches(Raw, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        Error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the session bus"));
+    return TGObjectPtr<GDBusConnection>(Bus);
 }
 
 // Calls a method of org.freedesktop.DBus.Properties on KWin; the reply, or none with Error set.
 TGVariantPtr CallProperties(GDBusConnection* Bus, const std::string& Path, const char* Method,
-                            GVariant* Arguments, const GVariantType* ReplyType, TGErrorPtr& Error) {
+                            GVariant* Arguments, const GVariantType* ReplyType, const TDeadline& Deadline,
+                            TGErrorPtr& Error) {
     GError* Raw = nullptr;
     TGVariantPtr Reply(g_dbus_connection_call_sync(Bus, Service, Path.c_str(), PropertiesInterface, Method,
                                                    Arguments, ReplyType, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                   CallTimeoutMs, nullptr, &Raw));
+                                                   Deadline.TimeoutMs(), nullptr, &Raw));
     Error.reset(Raw);
     return Reply;
 }
@@ -71,11 +91,16 @@ void SetUnexpected(TGErrorPtr& Error, const char* What) {
     Error.reset(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "unexpected %s", What));
 }
 
+std::string DevicePath(const char* SysName) {
+    return std::string(ManagerPath) + "/" + SysName;
+}
+
 // The object paths of the devices KWin lists, in its order; none with Error set when it cannot be asked.
-std::optional<std::vector<std::string>> DevicePaths(GDBusConnection* Bus, TGErrorPtr& Error) {
+std::optional<std::vector<std::string>> DevicePaths(GDBusConnection* Bus, const TDeadline& Deadline,
+                                                    TGErrorPtr& Error) {
     TGVariantPtr Reply =
         CallProperties(Bus, ManagerPath, "Get", g_variant_new("(ss)", ManagerInterface, "devicesSysNames"),
-                       G_VARIANT_TYPE("(v)"), Error);
+                       G_VARIANT_TYPE("(v)"), Deadline, Error);
     if (!Reply)
         return std::nullopt;
     TGVariantPtr Names(g_variant_get_child_value(Reply.get(), 0));
@@ -89,7 +114,7 @@ std::optional<std::vector<std::string>> DevicePaths(GDBusConnection* Bus, TGErro
     g_variant_iter_init(&Iter, List.get());
     const char* Name = nullptr;
     while (g_variant_iter_next(&Iter, "&s", &Name)) {
-        std::string Path = std::string(ManagerPath) + "/" + Name;
+        std::string Path = DevicePath(Name);
         // KWin registers each device under its system name; one that makes no path has no object.
         if (g_variant_is_object_path(Path.c_str()))
             Paths.push_back(std::move(Path));
@@ -99,6 +124,7 @@ std::optional<std::vector<std::string>> DevicePaths(GDBusConnection* Bus, TGErro
 
 struct TDevice {
     bool Adjustable = false; // a pointer whose acceleration can be set
+    bool Touchpad = false;
     double Acceleration = 0.0;
 };
 
@@ -107,9 +133,10 @@ bool Flag(GVariant* Properties, const char* Name) {
     return Value && g_variant_get_boolean(Value.get());
 }
 
-std::optional<TDevice> ReadDevice(GDBusConnection* Bus, const std::string& Path, TGErrorPtr& Error) {
+std::optional<TDevice> ReadDevice(GDBusConnection* Bus, const std::string& Path, const TDeadline& Deadline,
+                                  TGErrorPtr& Error) {
     TGVariantPtr Reply = CallProperties(Bus, Path, "GetAll", g_variant_new("(s)", DeviceInterface),
-                                        G_VARIANT_TYPE("(a{sv})"), Error);
+                                        G_VARIANT_TYPE("(a{sv})"), Deadline, Error);
     if (!Reply)
         return std::nullopt;
     TGVariantPtr Properties(g_variant_get_child_value(Reply.get(), 0));
@@ -117,6 +144,7 @@ std::optional<TDevice> ReadDevice(GDBusConnection* Bus, const std::string& Path,
     // KWin accepts a speed for any device and quietly drops it where libinput has no acceleration.
     Device.Adjustable =
         Flag(Properties.get(), "pointer") && Flag(Properties.get(), "supportsPointerAcceleration");
+    Device.Touchpad = Flag(Properties.get(), "touchpad");
     if (Device.Adjustable) {
         TGVariantPtr Value(
             g_variant_lookup_value(Properties.get(), "pointerAcceleration", G_VARIANT_TYPE_DOUBLE));
@@ -127,6 +155,14 @@ std::optional<TDevice> ReadDevice(GDBusConnection* Bus, const std::string& Path,
         Device.Acceleration = g_variant_get_double(Value.get());
     }
     return Device;
+}
+
+TGVariantPtr WriteAcceleration(GDBusConnection* Bus, const std::string& Path, double Acceleration,
+                               const TDeadline& Deadline, TGErrorPtr& Error) {
+    return CallProperties(
+        Bus, Path, "Set",
+        g_variant_new("(ssv)", DeviceInterface, "pointerAcceleration", g_variant_new_double(Acceleration)),
+        nullptr, Deadline, Error);
 }
 
 // A device unplugged between the listing and the call has taken its object with it.
@@ -145,58 +181,180 @@ bool DeviceGone(const GError* Error) {
     RaiseSpeedRefused("KWin", Error->message);
 }
 
+// The system names of the devices KWin reports added. GDBus hands incoming messages to filters on its own
+// thread; this one only notes the name and wakes the program's loop through an eventfd.
+class TAddedDevices {
+public:
+    TAddedDevices() : FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    int Descriptor() const { return FWake.Get(); }
+
+    void Add(std::string SysName) {
+        {
+            const std::lock_guard Lock(FMutex);
+            FNames.push_back(std::move(SysName));
+        }
+        const std::uint64_t One = 1;
+        [[maybe_unused]] const ssize_t Written = ::write(FWake.Get(), &One, sizeof One);
+    }
+    std::vector<std::string> Take() {
+        std::uint64_t Count = 0;
+        [[maybe_unused]] const ssize_t Read = ::read(FWake.Get(), &Count, sizeof Count);
+        const std::lock_guard Lock(FMutex);
+        return std::exchange(FNames, {});
+    }
+
+    static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* Message, gboolean Incoming, gpointer Data) {
+        if (Incoming && g_dbus_message_get_message_type(Message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
+            g_strcmp0(g_dbus_message_get_path(Message), ManagerPath) == 0 &&
+            g_strcmp0(g_dbus_message_get_interface(Message), ManagerInterface) == 0 &&
+            g_strcmp0(g_dbus_message_get_member(Message), "deviceAdded") == 0) {
+            GVariant* Body = g_dbus_message_get_body(Message);
+            if (Body != nullptr && g_variant_is_of_type(Body, G_VARIANT_TYPE("(s)"))) {
+                const char* Name = nullptr;
+                g_variant_get(Body, "(&s)", &Name);
+                (*static_cast<std::shared_ptr<TAddedDevices>*>(Data))->Add(Name);
+            }
+        }
+        return Message;
+    }
+
+private:
+    rtl::TFileDescriptor FWake;
+    std::mutex FMutex;
+    std::vector<std::string> FNames;
+};
+
 class TKWinMouseSpeed final : public IMouseSpeed {
 public:
+    TKWinMouseSpeed() : FAdded(std::make_shared<TAddedDevices>()) { FArrivals.Watch(FAdded->Descriptor()); }
+
     std::optional<std::int32_t> GetSpeed() override {
+        const TDeadline Deadline;
         TGErrorPtr Error;
-        const TGObjectPtr<GDBusConnection> Bus = Connect(Error);
-        if (!Bus)
+        GDBusConnection* Bus = Connection(Deadline, Error);
+        if (Bus == nullptr)
             return std::nullopt;
-        const auto Paths = DevicePaths(Bus.get(), Error);
+        const auto Paths = DevicePaths(Bus, Deadline, Error);
         if (!Paths)
             return std::nullopt;
+        // A mouse first; on a laptop KWin often lists the touchpad before it.
+        std::optional<std::int32_t> TouchpadSpeed;
         for (const std::string& Path : *Paths) {
-            const auto Device = ReadDevice(Bus.get(), Path, Error);
-            if (Device && Device->Adjustable)
+            const auto Device = ReadDevice(Bus, Path, Deadline, Error);
+            if (!Device && !DeviceGone(Error.get()))
+                return std::nullopt;
+            if (!Device || !Device->Adjustable)
+                continue;
+            if (!Device->Touchpad)
                 return AccelToSpeed(Device->Acceleration);
+            if (!TouchpadSpeed)
+                TouchpadSpeed = AccelToSpeed(Device->Acceleration);
         }
-        return std::nullopt;
+        return TouchpadSpeed;
     }
 
     void SetSpeed(std::int32_t Speed) override {
+        const TDeadline Deadline;
         TGErrorPtr Error;
-        const TGObjectPtr<GDBusConnection> Bus = Connect(Error);
-        if (!Bus)
+        GDBusConnection* Bus = Connection(Deadline, Error);
+        if (Bus == nullptr)
             Refuse(Error);
-        const auto Paths = DevicePaths(Bus.get(), Error);
+        const auto Paths = DevicePaths(Bus, Deadline, Error);
         if (!Paths)
             Refuse(Error);
         const double Acceleration = SpeedToAccel(Speed);
         for (const std::string& Path : *Paths) {
-            const auto Device = ReadDevice(Bus.get(), Path, Error);
+            const auto Device = ReadDevice(Bus, Path, Deadline, Error);
             if (!Device && DeviceGone(Error.get()))
                 continue;
             if (!Device)
                 Refuse(Error);
             if (!Device->Adjustable)
                 continue;
-            const TGVariantPtr Reply =
-                CallProperties(Bus.get(), Path, "Set",
-                               g_variant_new("(ssv)", DeviceInterface, "pointerAcceleration",
-                                             g_variant_new_double(Acceleration)),
-                               nullptr, Error);
-            if (!Reply && !DeviceGone(Error.get()))
+            if (!WriteAcceleration(Bus, Path, Acceleration, Deadline, Error) && !DeviceGone(Error.get()))
                 Refuse(Error);
         }
+        FLastSet = Speed;
+        ListenForNewDevices(Deadline);
     }
+
+    int EventDescriptor() const override { return FArrivals.Descriptor(); }
+
+    void HandleEvents() override {
+        FArrivals.HandleEvents(
+            [this] {
+                std::vector<std::string> Names = FAdded->Take();
+                FPending.insert(FPending.end(), Names.begin(), Names.end());
+                return !Names.empty();
+            },
+            [this] { GiveNewDevicesTheSpeed(); });
+    }
+
+private:
+    // The connection kept for this run, made again once the bus has closed it; null with Error set.
+    GDBusConnection* Connection(const TDeadline& Deadline, TGErrorPtr& Error) {
+        if (FBus && !g_dbus_connection_is_closed(FBus.get()))
+            return FBus.get();
+        FBus = Connect(Deadline, Error);
+        FListening = FFiltered = false;
+        if (FBus && FLastSet)
+            ListenForNewDevices(Deadline);
+        return FBus.get();
+    }
+
+    // A failure leaves new devices at KWin's default, as before; the next apply tries again.
+    void ListenForNewDevices(const TDeadline& Deadline) {
+        if (FListening)
+            return;
+        if (!FFiltered) {
+            // The connection owns this copy and drops it with the filter.
+            auto* Data = new std::shared_ptr<TAddedDevices>(FAdded);
+            g_dbus_connection_add_filter(FBus.get(), &TAddedDevices::Filter, Data, [](gpointer D) {
+                delete static_cast<std::shared_ptr<TAddedDevices>*>(D);
+            });
+            FFiltered = true;
+        }
+        const TGVariantPtr Reply(g_dbus_connection_call_sync(
+            FBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
+            g_variant_new("(s)", DeviceAddedRule), nullptr, G_DBUS_CALL_FLAGS_NONE, Deadline.TimeoutMs(),
+            nullptr, nullptr));
+        FListening = Reply != nullptr;
+    }
+
+    // Silent: nobody asked for this apply, so there is nobody to tell.
+    void GiveNewDevicesTheSpeed() {
+        const std::vector<std::string> Names = std::exchange(FPending, {});
+        if (!FLastSet)
+            return;
+        const TDeadline Deadline;
+        TGErrorPtr Error;
+        GDBusConnection* Bus = Connection(Deadline, Error);
+        for (const std::string& Name : Names) {
+            const std::string Path = DevicePath(Name.c_str());
+            if (Bus == nullptr || !g_variant_is_object_path(Path.c_str()))
+                continue;
+            const auto Device = ReadDevice(Bus, Path, Deadline, Error);
+            if (Device && Device->Adjustable)
+                WriteAcceleration(Bus, Path, SpeedToAccel(*FLastSet), Deadline, Error);
+        }
+    }
+
+    TGObjectPtr<GDBusConnection> FBus;
+    bool FFiltered = false;  // FBus hands deviceAdded to FAdded
+    bool FListening = false; // and the bus sends it there
+    std::optional<std::int32_t> FLastSet;
+    std::shared_ptr<TAddedDevices> FAdded;
+    std::vector<std::string> FPending;
+    TDeviceArrivals FArrivals;
 };
 
 } // namespace
 
 bool KWinInputDevicesAvailable() {
+    const TDeadline Deadline;
     TGErrorPtr Error;
-    const TGObjectPtr<GDBusConnection> Bus = Connect(Error);
-    return Bus && DevicePaths(Bus.get(), Error).has_value();
+    const TGObjectPtr<GDBusConnection> Bus = Connect(Deadline, Error);
+    return Bus && DevicePaths(Bus.get(), Deadline, Error).has_value();
 }
 
 std::unique_ptr<IMouseSpeed> CreateKWinMouseSpeed() {

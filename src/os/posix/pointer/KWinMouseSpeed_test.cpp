@@ -1,28 +1,36 @@
 #include "os/posix/pointer/KWinMouseSpeed.h"
 #include "os/posix/pointer/SpeedScale.h"
 #include "rtl/Exceptions.h"
+#include "rtl/posix/FileDescriptor.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServiceEvents.h"
 #include "support/StandInProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace os {
 namespace {
 
-// KWin on a private bus with a keyboard, a pointer without acceleration (a tablet, say), and two mice.
-// The first mouse is the one the speed is read from.
+// KWin on a private bus with a touchpad listed first, as on many laptops, a keyboard, a pointer without
+// acceleration (a tablet, say), and two mice. The first mouse is the one the speed is read from.
 class KWinMouseSpeedTest : public testing::Test {
 protected:
     void SetUp() override { Env.Set("DBUS_SESSION_BUS_ADDRESS", Bus.Address()); }
 
     void StartKWin(const std::vector<std::string>& Extra = {}) {
         std::vector<std::string> Argv{KWIN_STANDIN, Bus.Address(),    "--own",    "org.kde.KWin",
-                                      "--log",      Log().string(),   "--device", "event2,0,0,0",
-                                      "--device",   "event3,1,0,0.7", "--device", "event4,1,1,0.5",
-                                      "--device",   "event5,1,1,-0.3"};
+                                      "--log",      Log().string(),   "--device", "event1,1,1,0.9,1",
+                                      "--device",   "event2,0,0,0",   "--device", "event3,1,0,0.7",
+                                      "--device",   "event4,1,1,0.5", "--device", "event5,1,1,-0.3"};
         Argv.insert(Argv.end(), Extra.begin(), Extra.end());
         KWin.emplace(Argv);
         ASSERT_TRUE(WaitForBusName(Bus.Address(), "org.kde.KWin"));
@@ -44,6 +52,15 @@ protected:
         return g_variant_get_double(Value);
     }
 
+    // Adds a device to the running stand-in, which announces it with deviceAdded.
+    void PlugIn(const std::string& Spec) {
+        const TGObjectPtr<GDBusConnection> Connection = ConnectToBus(Bus.Address());
+        const TGVariantPtr Reply(g_dbus_connection_call_sync(
+            Connection.get(), "org.kde.KWin", "/StandIn", "org.orvinproject.StandIn", "AddDevice",
+            g_variant_new("(s)", Spec.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+        ASSERT_TRUE(Reply) << Spec;
+    }
+
     std::filesystem::path Log() const { return Folder.Path() / "writes"; }
     std::string Writes() const { return testsupport::FileBytes(Log()); }
 
@@ -53,15 +70,16 @@ protected:
     std::optional<TStandInProcess> KWin;
 };
 
-TEST_F(KWinMouseSpeedTest, EveryPointerWithAccelerationGetsTheMappedSpeedAndTheFirstIsReadBack) {
+TEST_F(KWinMouseSpeedTest, EveryPointerWithAccelerationGetsTheMappedSpeedAndTheFirstMouseIsReadBack) {
     StartKWin();
     ASSERT_TRUE(KWinInputDevicesAvailable());
     auto Speed = CreateKWinMouseSpeed();
-    EXPECT_EQ(Speed->GetSpeed(), 15) << "read from the first pointer with acceleration, 0.5";
+    EXPECT_EQ(Speed->GetSpeed(), 15) << "read from the first mouse, 0.5, not from the touchpad before it";
     for (const std::int32_t S : {1, 10, 20, 13}) {
         SCOPED_TRACE(S);
         const double Expected = S <= 10 ? (S - 10) / 9.0 : (S - 10) / 10.0;
         Speed->SetSpeed(S);
+        EXPECT_EQ(Acceleration("event1"), Expected) << "the touchpad";
         EXPECT_EQ(Acceleration("event4"), Expected);
         EXPECT_EQ(Acceleration("event5"), Expected);
         EXPECT_EQ(Speed->GetSpeed(), S);
@@ -70,6 +88,84 @@ TEST_F(KWinMouseSpeedTest, EveryPointerWithAccelerationGetsTheMappedSpeedAndTheF
     // Neither the keyboard nor the pointer without acceleration was written to.
     EXPECT_EQ(Writes().find("event2"), std::string::npos) << Writes();
     EXPECT_EQ(Writes().find("event3"), std::string::npos) << Writes();
+}
+
+TEST_F(KWinMouseSpeedTest, WithoutAMouseTheTouchpadIsReadBack) {
+    KWin.emplace(std::vector<std::string>{KWIN_STANDIN, Bus.Address(), "--own", "org.kde.KWin", "--device",
+                                          "event2,0,0,0", "--device", "event3,1,0,0.7", "--device",
+                                          "event1,1,1,-0.3,1"});
+    ASSERT_TRUE(WaitForBusName(Bus.Address(), "org.kde.KWin"));
+    EXPECT_EQ(CreateKWinMouseSpeed()->GetSpeed(), 7);
+}
+
+TEST_F(KWinMouseSpeedTest, ADeviceAddedAfterAnApplyGetsTheSpeedThroughDeviceAdded) {
+    StartKWin();
+    auto Speed = CreateKWinMouseSpeed();
+    ASSERT_GE(Speed->EventDescriptor(), 0);
+    PlugIn("event7,1,1,0.2");
+    // The loop runs on, but nothing has been applied in this run: nothing to give.
+    testsupport::RunServiceEvents(
+        *Speed, [] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(Writes(), "");
+    EXPECT_EQ(Acceleration("event7"), 0.2);
+
+    Speed->SetSpeed(4);
+    for (const char* Spec : {"event8,1,1,0.2", "event9,1,1,0.6,1"}) {
+        SCOPED_TRACE(Spec);
+        const std::string Name = std::string(Spec).substr(0, 6);
+        PlugIn(Spec);
+        EXPECT_TRUE(testsupport::RunServiceEvents(
+            *Speed, [&] { return Acceleration(Name) == SpeedToAccel(4); }, std::chrono::seconds(5)))
+            << Writes();
+    }
+    PlugIn("event6,0,0,0");
+    testsupport::RunServiceEvents(
+        *Speed, [] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_EQ(Writes().find("event6"), std::string::npos) << "a keyboard is left alone";
+}
+
+TEST_F(KWinMouseSpeedTest, ASlowKWinOrBusHoldsNoCallBeyondTheBound) {
+    // A bus that takes the connection and never answers: the set-up itself must end.
+    const std::filesystem::path Silent = Folder.Path() / "silent-bus";
+    const rtl::TFileDescriptor Listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::strncpy(Address.sun_path, Silent.c_str(), sizeof Address.sun_path - 1);
+    ASSERT_EQ(::bind(Listener.Get(), reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(::listen(Listener.Get(), 8), 0);
+
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Options; // for the stand-in; none: the silent bus
+        bool Reads;
+    } Cases[] = {
+        {"KWin answers after 10 s", {"--delay", "10000"}, false},
+        {"KWin writes after 10 s", {"--delay-writes", "10000"}, true},
+        {"the bus never answers", {}, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.Options.empty())
+            Env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Silent.string());
+        else
+            StartKWin(C.Options);
+        const auto Took = [](auto Call) {
+            const auto Start = std::chrono::steady_clock::now();
+            Call();
+            return std::chrono::steady_clock::now() - Start;
+        };
+        // About 2 s each, where KWin would hold them 10 s or for ever.
+        constexpr auto Bound = std::chrono::milliseconds(3500);
+        bool Available = true;
+        EXPECT_LT(Took([&] { Available = KWinInputDevicesAvailable(); }), Bound);
+        EXPECT_EQ(Available, C.Reads);
+        auto Speed = CreateKWinMouseSpeed();
+        std::optional<std::int32_t> Read;
+        EXPECT_LT(Took([&] { Read = Speed->GetSpeed(); }), Bound);
+        EXPECT_EQ(Read, C.Reads ? std::optional<std::int32_t>(15) : std::nullopt) << "no value, shown as 10";
+        EXPECT_LT(Took([&] { EXPECT_THROW(Speed->SetSpeed(3), rtl::EOSError); }), Bound);
+        KWin.reset();
+    }
 }
 
 TEST_F(KWinMouseSpeedTest, ADeviceListedButGoneIsPassedOver) {

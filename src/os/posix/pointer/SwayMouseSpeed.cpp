@@ -1,5 +1,6 @@
 #include "os/posix/pointer/SwayMouseSpeed.h"
 
+#include "os/posix/pointer/Deadline.h"
 #include "os/posix/pointer/GLibPtr.h"
 #include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/SpeedScale.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <json-glib/json-glib.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -27,7 +29,6 @@ constexpr std::uint32_t RunCommand = 0;
 constexpr std::uint32_t GetInputs = 100;
 // A longer reply means the stream is not what we think it is.
 constexpr std::uint32_t MaxPayload = 16U << 20;
-constexpr int TimeoutSeconds = 5;
 
 // What went wrong talking to the compositor, in words for the error box.
 class TIpcError : public std::runtime_error {
@@ -39,12 +40,30 @@ public:
     throw TIpcError(What + ": " + std::strerror(errno));
 }
 
-void SendAll(int Fd, const char* Data, std::size_t Size) {
+// Waits until Fd is ready for Events, at most until Deadline.
+void WaitFor(int Fd, short Events, const TDeadline& Deadline) {
+    for (;;) {
+        if (Deadline.Passed())
+            throw TIpcError("no answer in time");
+        pollfd Poll{Fd, Events, 0};
+        const int Ready = ::poll(&Poll, 1, Deadline.TimeoutMs());
+        if (Ready > 0)
+            return;
+        if (Ready < 0 && errno != EINTR)
+            Fail("poll");
+    }
+}
+
+void SendAll(int Fd, const char* Data, std::size_t Size, const TDeadline& Deadline) {
     while (Size > 0) {
         // MSG_NOSIGNAL: a compositor that has gone must not end this process with SIGPIPE.
-        const ssize_t Sent = ::send(Fd, Data, Size, MSG_NOSIGNAL);
+        const ssize_t Sent = ::send(Fd, Data, Size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (Sent < 0 && errno == EINTR)
             continue;
+        if (Sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitFor(Fd, POLLOUT, Deadline);
+            continue;
+        }
         if (Sent <= 0)
             Fail("send");
         Data += Sent;
@@ -52,11 +71,15 @@ void SendAll(int Fd, const char* Data, std::size_t Size) {
     }
 }
 
-void ReceiveAll(int Fd, char* Data, std::size_t Size) {
+void ReceiveAll(int Fd, char* Data, std::size_t Size, const TDeadline& Deadline) {
     while (Size > 0) {
-        const ssize_t Received = ::recv(Fd, Data, Size, 0);
+        const ssize_t Received = ::recv(Fd, Data, Size, MSG_DONTWAIT);
         if (Received < 0 && errno == EINTR)
             continue;
+        if (Received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitFor(Fd, POLLIN, Deadline);
+            continue;
+        }
         if (Received == 0)
             throw TIpcError("the compositor closed the connection");
         if (Received < 0)
@@ -66,19 +89,21 @@ void ReceiveAll(int Fd, char* Data, std::size_t Size) {
     }
 }
 
-// Sends one message on a connection of its own and returns the reply's payload.
-std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const std::string& Payload) {
+// Sends one message on a connection of its own and returns the reply's payload. The user-interface thread
+// waits on the compositor, so the whole exchange, however the reply is cut into chunks, ends at Deadline.
+std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const std::string& Payload,
+                     const TDeadline& Deadline) {
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     if (SocketPath.size() >= sizeof Address.sun_path)
         throw TIpcError("socket path too long");
     std::memcpy(Address.sun_path, SocketPath.c_str(), SocketPath.size() + 1);
     const rtl::TFileDescriptor Socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (Socket.Get() < 0)
+    if (!Socket)
         Fail("socket");
-    // The user-interface thread waits on the compositor; one that hangs must not freeze the window.
-    const timeval Timeout{TimeoutSeconds, 0};
-    ::setsockopt(Socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof Timeout);
+    // A compositor whose backlog is full lets connect wait; the send timeout bounds that wait.
+    const int Left = Deadline.TimeoutMs(); // never 0, which would mean no timeout at all
+    const timeval Timeout{static_cast<time_t>(Left / 1000), static_cast<suseconds_t>(Left % 1000 * 1000)};
     ::setsockopt(Socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
     if (::connect(Socket.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
         Fail(SocketPath);
@@ -88,17 +113,17 @@ std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const st
     std::memcpy(Header, Magic, sizeof Magic);
     std::memcpy(Header + sizeof Magic, &Length, sizeof Length);
     std::memcpy(Header + sizeof Magic + sizeof Length, &Type, sizeof Type);
-    SendAll(Socket.Get(), Header, sizeof Header);
-    SendAll(Socket.Get(), Payload.data(), Payload.size());
+    SendAll(Socket.Get(), Header, sizeof Header, Deadline);
+    SendAll(Socket.Get(), Payload.data(), Payload.size(), Deadline);
 
-    ReceiveAll(Socket.Get(), Header, sizeof Header);
+    ReceiveAll(Socket.Get(), Header, sizeof Header, Deadline);
     std::uint32_t ReplyLength = 0, ReplyType = 0;
     std::memcpy(&ReplyLength, Header + sizeof Magic, sizeof ReplyLength);
     std::memcpy(&ReplyType, Header + sizeof Magic + sizeof ReplyLength, sizeof ReplyType);
     if (std::memcmp(Header, Magic, sizeof Magic) != 0 || ReplyType != Type || ReplyLength > MaxPayload)
         throw TIpcError("malformed reply");
     std::string Reply(ReplyLength, '\0');
-    ReceiveAll(Socket.Get(), Reply.data(), Reply.size());
+    ReceiveAll(Socket.Get(), Reply.data(), Reply.size(), Deadline);
     return Reply;
 }
 
@@ -154,18 +179,25 @@ public:
     std::optional<std::int32_t> GetSpeed() override {
         try {
             JsonArray* Inputs = nullptr;
-            const auto Parser = ParseArray(Exchange(FSocketPath, GetInputs, ""), Inputs);
+            const auto Parser = ParseArray(Exchange(FSocketPath, GetInputs, "", TDeadline()), Inputs);
+            // A mouse first; on a laptop sway often lists the touchpad before it.
+            std::optional<std::int32_t> TouchpadSpeed;
             for (guint I = 0; I < json_array_get_length(Inputs); ++I) {
                 JsonNode* Node = json_array_get_element(Inputs, I);
                 if (!JSON_NODE_HOLDS_OBJECT(Node))
                     continue;
                 JsonObject* Input = json_node_get_object(Node);
                 JsonObject* Settings = ObjectMember(Input, "libinput");
-                if (StringMember(Input, "type") != "pointer" || Settings == nullptr)
+                const std::string Kind = StringMember(Input, "type");
+                const auto Accel = Settings != nullptr ? NumberMember(Settings, "accel_speed") : std::nullopt;
+                if (!Accel)
                     continue;
-                if (const auto Accel = NumberMember(Settings, "accel_speed"))
+                if (Kind == "pointer")
                     return AccelToSpeed(*Accel);
+                if (Kind == "touchpad" && !TouchpadSpeed)
+                    TouchpadSpeed = AccelToSpeed(*Accel);
             }
+            return TouchpadSpeed;
         } catch (const TIpcError&) {
         }
         return std::nullopt;
@@ -174,10 +206,13 @@ public:
     void SetSpeed(std::int32_t Speed) override {
         try {
             JsonArray* Results = nullptr;
-            const auto Parser =
-                ParseArray(Exchange(FSocketPath, RunCommand,
-                                    "input type:pointer pointer_accel " + Number(SpeedToAccel(Speed))),
-                           Results);
+            // Mice and touchpads alike, as the Windows setting does; sway keeps both for devices to come.
+            const std::string Accel = Number(SpeedToAccel(Speed));
+            const auto Parser = ParseArray(Exchange(FSocketPath, RunCommand,
+                                                    "input type:pointer pointer_accel " + Accel +
+                                                        "; input type:touchpad pointer_accel " + Accel,
+                                                    TDeadline()),
+                                           Results);
             if (json_array_get_length(Results) == 0)
                 throw TIpcError("no result");
             for (guint I = 0; I < json_array_get_length(Results); ++I) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@ namespace os {
 namespace {
 
 const std::string kCommand = "input type:pointer pointer_accel ";
+const std::string kTouchpadCommand = "input type:touchpad pointer_accel ";
 
 // A sway-like compositor on a socket in a test folder. It lists a keyboard and a touchpad (0.4) before two
 // mice (-0.3), so reading must pick the first mouse; its log holds every command it received.
@@ -37,7 +39,7 @@ protected:
     std::optional<TStandInProcess> Sway;
 };
 
-TEST_F(SwayMouseSpeedTest, EachSpeedIsSentAsTheMappedAccelerationAndReadBack) {
+TEST_F(SwayMouseSpeedTest, EachSpeedIsSentToMiceAndTouchpadsAsTheMappedAccelerationAndReadBack) {
     Start();
     auto Speed = CreateSwayMouseSpeed(Socket());
     EXPECT_EQ(Speed->GetSpeed(), 7) << "the first mouse's -0.3, not the touchpad's 0.4";
@@ -47,11 +49,49 @@ TEST_F(SwayMouseSpeedTest, EachSpeedIsSentAsTheMappedAccelerationAndReadBack) {
         Speed->SetSpeed(S);
         const std::vector<std::string> Sent = Commands();
         ASSERT_FALSE(Sent.empty());
-        ASSERT_EQ(Sent.back().substr(0, kCommand.size()), kCommand);
-        EXPECT_EQ(std::strtod(Sent.back().c_str() + kCommand.size(), nullptr), Expected) << Sent.back();
+        const std::string& Message = Sent.back();
+        ASSERT_EQ(Message.substr(0, kCommand.size()), kCommand);
+        EXPECT_EQ(std::strtod(Message.c_str() + kCommand.size(), nullptr), Expected) << Message;
+        const auto Touchpad = Message.find("; " + kTouchpadCommand);
+        ASSERT_NE(Touchpad, std::string::npos) << Message;
+        EXPECT_EQ(std::strtod(Message.c_str() + Touchpad + 2 + kTouchpadCommand.size(), nullptr), Expected)
+            << Message;
         EXPECT_EQ(Speed->GetSpeed(), S);
     }
-    EXPECT_EQ(Commands().size(), 4U) << "one command per speed";
+    EXPECT_EQ(Commands().size(), 4U) << "one message per speed";
+}
+
+TEST_F(SwayMouseSpeedTest, WithoutAMouseTheTouchpadIsReadBack) {
+    Start({"--no-mice"});
+    auto Speed = CreateSwayMouseSpeed(Socket());
+    EXPECT_EQ(Speed->GetSpeed(), 14) << "the touchpad's 0.4";
+    Speed->SetSpeed(3);
+    EXPECT_EQ(Speed->GetSpeed(), 3);
+}
+
+// One byte every 100 ms: each chunk arrives well within any per-chunk timeout, the whole never does.
+TEST_F(SwayMouseSpeedTest, ACompositorThatAnswersByteByByteHoldsNoCallBeyondTheBound) {
+    Start({"--trickle", "100"});
+    auto Speed = CreateSwayMouseSpeed(Socket());
+    const auto Took = [](auto Call) {
+        const auto Start = std::chrono::steady_clock::now();
+        Call();
+        return std::chrono::steady_clock::now() - Start;
+    };
+    constexpr auto Bound = std::chrono::milliseconds(3500);
+    std::optional<std::int32_t> Read = 1;
+    EXPECT_LT(Took([&] { Read = Speed->GetSpeed(); }), Bound);
+    EXPECT_EQ(Read, std::nullopt) << "no value, shown as 10";
+    EXPECT_LT(Took([&] {
+                  try {
+                      Speed->SetSpeed(12);
+                      ADD_FAILURE() << "an apply without an answer passed as done";
+                  } catch (const rtl::EOSError& Error) {
+                      EXPECT_EQ(Error.Message(),
+                                u"マウスの速度を変更できませんでした (sway IPC: no answer in time)");
+                  }
+              }),
+              Bound);
 }
 
 TEST_F(SwayMouseSpeedTest, AFailureAnswerMakesApplyingRaise) {

@@ -3,14 +3,18 @@
 #include "os/MouseSpeed.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServiceEvents.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would otherwise rewrite its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -83,6 +87,35 @@ protected:
         return Value;
     }
 
+    // A pointer that appears as a plugged-in mouse does: `xinput create-master` makes the X server add a
+    // master and its XTEST pointer and announce them (hierarchy events). That pointer has no libinput
+    // properties, so it is given "libinput Accel Speed" at once, as libinput's driver does when it takes
+    // a device up; that is long before the service's settle runs out.
+    int PlugIn(const std::string& Name, float Accel) {
+        const std::string Command = "DISPLAY=" + FDisplayName + " xinput create-master " + Name;
+        if (std::system(Command.c_str()) != 0)
+            return -1;
+        int Count = 0;
+        XIDeviceInfo* Info = XIQueryDevice(FDisplay, XIAllDevices, &Count);
+        int Id = -1;
+        for (int I = 0; I < Count; ++I)
+            if (Info[I].use == XISlavePointer && std::string(Info[I].name) == Name + " XTEST pointer")
+                Id = Info[I].deviceid;
+        XIFreeDeviceInfo(Info);
+        if (Id >= 0) {
+            unsigned char Data[4];
+            std::memcpy(Data, &Accel, 4);
+            XIChangeProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False),
+                             XInternAtom(FDisplay, "FLOAT", False), 32, PropModeReplace, Data, 1);
+            XSync(FDisplay, False);
+        }
+        return Id;
+    }
+    void Unplug(const std::string& Name) {
+        [[maybe_unused]] const int Ended =
+            std::system(("DISPLAY=" + FDisplayName + " xinput remove-master '" + Name + " pointer'").c_str());
+    }
+
     void DeleteLibinputProperty(int Id) {
         XIDeleteProperty(FDisplay, Id, XInternAtom(FDisplay, "libinput Accel Speed", False));
         XSync(FDisplay, False);
@@ -133,6 +166,44 @@ TEST_F(XMouseSpeedTest, LibinputDevicesTakeTheSpeedInstead) {
     EXPECT_EQ(Numerator, 1); // the core pointer was left alone
     EXPECT_EQ(Denominator, 1);
     DeleteLibinputProperty(Id);
+}
+
+TEST_F(XMouseSpeedTest, APointerThatAppearsLaterGetsTheSpeedLastSetAndNoneBeforeTheFirstApply) {
+    auto Speed = CreateSystemMouseSpeed();
+    ASSERT_GE(Speed->EventDescriptor(), 0);
+    const int Early = PlugIn("early", 0.0F);
+    ASSERT_GE(Early, 0);
+    testsupport::RunServiceEvents(
+        *Speed, [] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_FLOAT_EQ(LibinputProperty(Early), 0.0F) << "nothing set in this run yet";
+
+    Speed->SetSpeed(4);
+    const float Expected = -6.0F / 9.0F;
+    EXPECT_FLOAT_EQ(LibinputProperty(Early), Expected);
+    const int Later = PlugIn("later", 0.5F);
+    ASSERT_GE(Later, 0);
+    EXPECT_TRUE(testsupport::RunServiceEvents(
+        *Speed, [&] { return LibinputProperty(Later) == Expected; }, std::chrono::seconds(5)))
+        << LibinputProperty(Later);
+    Unplug("early");
+    Unplug("later");
+}
+
+// On a laptop the touchpad often comes first. Xvfb's own XTEST pointer, listed before any created one, is
+// dressed as a libinput touchpad (it taps); a created one as a mouse.
+TEST_F(XMouseSpeedTest, AMouseIsReadBeforeATouchpadAndATouchpadWithoutAMouse) {
+    const int Touchpad = AddLibinputProperty(0.9F);
+    ASSERT_GE(Touchpad, 0);
+    unsigned char On = 1;
+    XIChangeProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False), XA_INTEGER,
+                     8, PropModeReplace, &On, 1);
+    XSync(FDisplay, False);
+    ASSERT_GE(PlugIn("mouse", -0.3F), 0);
+    EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 7) << "the mouse's -0.3";
+    Unplug("mouse");
+    EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 19) << "the touchpad's 0.9";
+    XIDeleteProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False));
+    DeleteLibinputProperty(Touchpad);
 }
 
 TEST_F(XMouseSpeedTest, WithoutDisplayNothingHappens) {
