@@ -398,6 +398,14 @@ TDesktop::~TDesktop() {
     fs::remove_all(FRoot, Ignored);
 }
 
+void TDesktop::EndDisplay() {
+    if (FX != nullptr) {
+        XCloseDisplay(X(FX));
+        FX = nullptr;
+    }
+    FServer.reset();
+}
+
 fs::path TDesktop::ConfigFile() const {
     return ConfigHome() / "Orvin Project" / "Tavelko" / "Config.xml";
 }
