@@ -489,9 +489,12 @@ scenario_session() {
     wait_main_window
     click_speed 7
     click_button 設定２
+    check "設定２ saves at once: $(cat "$(config_file)")" retry 5 config_is 10 7
+    # Without the file, only the close query can write it again.
+    rm -f "$(config_file)"
     "$wine_run" --prefix "$WINEPREFIX" wineboot --end-session >/dev/null 2>&1 || true
     check "the session end ends the program with code 0" exits_with_0 "$app_pid" 15
-    check "the presets are saved at the session end: $(cat "$(config_file)")" rewritten_config_is 10 7
+    check "the presets are saved at the session end: $(cat "$(config_file)")" config_is 10 7
 }
 
 # Any first argument but exactly "/T" shows the window and leaves the icon hidden.

@@ -420,8 +420,12 @@ TEST_F(TavelkoTest, TheSessionsSignalsRunTheCloseQueryAndEndWithCodeZero) {
         std::optional<TChild> App;
         const TWindowId Window = StartWindow(App);
         ASSERT_NE(Window, 0U);
+        const std::string Before = Crop(Window, 0, 0, 526, 29);
         SelectSpeed(Window, 5);
         PressToolButton(Window, 2); // 設定１
+        ASSERT_TRUE(CaptionsChange(Window, Before));
+        // The preset was saved when set: without the file, only the close query can write it again.
+        fs::remove(Desk.ConfigFile());
         App->Signal(Signal);
         EXPECT_EQ(App->Wait(10s), 0);
         EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"),
@@ -508,8 +512,30 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         const auto Xsm = Desk.WaitForWindow("xsm: Default");
         ASSERT_TRUE(Xsm);
         const TRect M = Desk.Geometry(*Xsm);
-        SelectSpeed(*Window, 5);
-        PressToolButton(*Window, 2); // 設定１
+        // A preset button saves at once: the file is taken away after that save, so that what the session
+        // manager's requests write shows. Over a malformed file the save shows its box, which is closed.
+        const auto SetPreset = [&](int Speed, int Button, const std::string& Element) {
+            SelectSpeed(*Window, Speed);
+            PressToolButton(*Window, Button);
+            if (C.Malformed) {
+                const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+                ASSERT_TRUE(Box) << "the save of the preset fails";
+                Desk.Key(*Box, "Return");
+                ASSERT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+                return;
+            }
+            const auto Until = std::chrono::steady_clock::now() + 5s;
+            while (testsupport::FileBytes(Desk.ConfigFile()).find(Element) == std::string::npos &&
+                   std::chrono::steady_clock::now() < Until) {
+                std::this_thread::sleep_for(50ms);
+            }
+            ASSERT_NE(testsupport::FileBytes(Desk.ConfigFile()).find(Element), std::string::npos);
+            fs::remove(Desk.ConfigFile());
+        };
+        SetPreset(5, 2, "<Set1 Type=\"9\">5</Set1>"); // 設定１
+        if (HasFatalFailure()) {
+            return;
+        }
 
         // "Checkpoint", the first button of xsm's window.
         const std::string Before = testsupport::FileBytes(Errors);
@@ -530,8 +556,10 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         EXPECT_TRUE(Desk.IsMapped(*Window)) << "and the program goes on";
         EXPECT_FALSE(fs::exists(ExitFile));
 
-        SelectSpeed(*Window, 17);
-        PressToolButton(*Window, 3); // 設定２
+        SetPreset(17, 3, "<Set2 Type=\"9\">17</Set2>"); // 設定２
+        if (HasFatalFailure()) {
+            return;
+        }
         // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
         Desk.Shell("xdotool mousemove " + std::to_string(M.X + 143) + " " + std::to_string(M.Y + 49) +
                    " mousedown 1 sleep 0.5 mousemove " + std::to_string(M.X + 160) + " " +
