@@ -9,7 +9,6 @@
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -215,27 +214,32 @@ TEST_F(MainFormTest, APresetWhoseSaveFailsStaysSetAndIsSavedByTheNextSave) {
     EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(7, 5));
 }
 
-// A file the start cannot read (held, denied, an I/O error; here what Linux can make of it) leaves the
-// presets unknown: no save writes the zeros in their slots over the file's values, and the first save that
-// reads the file takes them from it.
+// A file the start cannot read (held, denied, an I/O error; here what a test can make on every system)
+// leaves the presets unknown: no save writes the zeros in their slots over the file's values, and the first
+// save that reads the file takes them from it.
 TEST_F(MainFormTest, PresetsTheStartCouldNotReadAreTakenFromTheFileByTheFirstSaveThatReadsIt) {
     const struct {
         const char* Name;
         std::function<void()> Spoil;
     } Cases[] = {
-        {"a loop of links",
+        {"a folder in its place",
          [&] {
-             fs::create_symlink(Config.filename(), Config);
+             fs::create_directory(Config);
          }},
-        {"a FIFO",
+        {"larger than a settings file may be",
          [&] {
-             ASSERT_EQ(::mkfifo(Config.c_str(), 0600), 0);
+             WriteFile(Config, kDeclaration + "<root/>");
+             fs::resize_file(Config, (16u << 20) + 1);
          }},
+    };
+    const auto Spoilt = [&] {
+        return fs::is_directory(Config) ? std::uintmax_t{0} : fs::file_size(Config);
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        fs::remove(Config);
+        fs::remove_all(Config);
         C.Spoil();
+        const std::uintmax_t Before = Spoilt();
         Box.Messages.clear();
         ui::TApplication Local(u"Tavelko");
         Local.SetErrorBox(&Box);
@@ -248,9 +252,9 @@ TEST_F(MainFormTest, PresetsTheStartCouldNotReadAreTakenFromTheFileByTheFirstSav
         Form.TBSet1.Click();
         EXPECT_EQ(Box.Messages.size(), 2U);
         EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
-        EXPECT_NE(fs::symlink_status(Config).type(), fs::file_type::regular);
+        EXPECT_EQ(Spoilt(), Before);
         // Readable again: the close takes preset 2 from the file and writes it back as it was.
-        fs::remove(Config);
+        fs::remove_all(Config);
         WriteFile(Config, kDeclaration +
                               "<root><Set><Set1 Type=\"9\">3</Set1><Set2 Type=\"9\">35</Set2></Set></root>");
         Form.UserClose();
@@ -264,7 +268,7 @@ TEST_F(MainFormTest, PresetsTheStartCouldNotReadAreTakenFromTheFileByTheFirstSav
 // Bad content met by that save is what it is at start: shown, and the unknown presets from the bad one on
 // are written as 0.
 TEST_F(MainFormTest, BadContentMetByTheSaveThatReadsUnknownPresetsGivesZeros) {
-    fs::create_symlink(Config.filename(), Config);
+    fs::create_directory(Config);
     TmainForm& Form = Create(11);
     ASSERT_EQ(Box.Messages.size(), 1U);
     fs::remove(Config);
