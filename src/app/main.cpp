@@ -1,11 +1,15 @@
 #include "app/main.h"
 
 #include "os/MouseSpeed.h"
+#include "rtl/Exceptions.h"
 #include "settings/XMLIniFiles.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
+#include "xml/FileSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 
 namespace app {
 
@@ -15,6 +19,13 @@ namespace {
 
 // What the window assumes when the system will not tell its pointer speed.
 constexpr std::int32_t kFallbackSpeed = 10;
+
+// At log-on virus scanners and backup or sync clients may hold Config.xml for seconds: the start waits that
+// long for it, the saves only as long as the file system's default.
+constexpr std::chrono::seconds kStartBusyFileWait{5};
+
+const char16_t* const kPresetNames[] = {nullptr, u"Set1", u"Set2"};
+const char16_t* const kPresetCaptions[] = {nullptr, u"設定１(", u"設定２("};
 
 rtl::String ConfigFileName() {
     return support::UserAppDataDir() + u"Config.xml";
@@ -109,21 +120,27 @@ void TmainForm::FormCreate(ui::TObject*) {
     SetFont(WindowFont);
 
     const std::int32_t Speed = FMouseSpeed.GetSpeed().value_or(kFallbackSpeed);
+    FSystemSpeed = Speed;
     // Written so that the lowest integer cannot overflow; the group limits the rest.
     RGSPEED.SetItemIndex(std::max(Speed, 0) - 1);
     MSet[0] = RGSPEED.ItemIndex() + 1;
 
-    {
-        settings::TXMLIniFile Store(ConfigFileName());
+    try {
+        settings::TXMLIniFile Store(ConfigFileName(), xml::NewFileSystem(kStartBusyFileWait));
         Store.OpenNode(u"/Set", true);
         MSet[1] = Store.ReadInteger(u"Set1", Speed);
         MSet[2] = Store.ReadInteger(u"Set2", Speed);
         Store.CloseNode();
+    } catch (const rtl::EFileError&) {
+        // The file was not read, so the presets are not known; unlike bad content, which the saves
+        // overwrite, the file's values must survive until a save has read them.
+        FUnknown[1] = FUnknown[2] = true;
+        throw;
     }
 
     TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[static_cast<std::size_t>(TrayIcon.IconIndex())]));
-    TBSet1.SetCaption(u"設定１(" + Decimal(MSet[1]) + u")");
-    TBSet2.SetCaption(u"設定２(" + Decimal(MSet[2]) + u")");
+    ShowPreset(1);
+    ShowPreset(2);
 }
 
 void TmainForm::TBApplyClick(ui::TObject*) {
@@ -136,22 +153,24 @@ void TmainForm::TBCloseClick(ui::TObject*) {
 }
 
 void TmainForm::FormCloseQuery(ui::TObject*, bool&) {
-    settings::TXMLIniFile Store(ConfigFileName());
-    Store.OpenNode(u"/Set", true);
-    Store.WriteInteger(u"Set1", MSet[1]);
-    Store.WriteInteger(u"Set2", MSet[2]);
-    Store.CloseNode();
-    Store.UpdateFile();
+    SavePresets();
 }
 
+// "設定１" and "設定２" save at once, not only at the close: a session whose display goes before the
+// program is told to end (a Wayland logout), a kill, a crash or a power cut never runs the close query.
+// A save that fails shows its error; the preset stays set, and the next save or the close tries again.
 void TmainForm::TBSet1Click(ui::TObject*) {
     MSet[1] = RGSPEED.ItemIndex() + 1;
-    TBSet1.SetCaption(u"設定１(" + Decimal(MSet[1]) + u")");
+    FUnknown[1] = false;
+    ShowPreset(1);
+    SavePresets();
 }
 
 void TmainForm::TBSet2Click(ui::TObject*) {
     MSet[2] = RGSPEED.ItemIndex() + 1;
-    TBSet2.SetCaption(u"設定２(" + Decimal(MSet[2]) + u")");
+    FUnknown[2] = false;
+    ShowPreset(2);
+    SavePresets();
 }
 
 void TmainForm::TrayIconDblClick(ui::TObject*) {
@@ -175,6 +194,44 @@ void TmainForm::TrayIconMouseDown(ui::TObject*, ui::TMouseButton Button, ui::TSh
 void TmainForm::TBMinClick(ui::TObject*) {
     Hide();
     TrayIcon.SetVisible(true);
+}
+
+void TmainForm::SavePresets() {
+    settings::TXMLIniFile Store(ConfigFileName());
+    Store.OpenNode(u"/Set", true);
+    // The file reads now: unknown presets take its values, as the start would have given them, so that
+    // writing both puts back what was there. Bad content is met as the start meets it: the preset that
+    // fails and the unknown ones after it stay 0 and are written, and its error is shown after the save.
+    std::exception_ptr BadValue;
+    for (std::size_t Slot = 1; Slot <= 2; ++Slot) {
+        if (!FUnknown[Slot]) {
+            continue;
+        }
+        if (!BadValue) {
+            try {
+                MSet[Slot] = Store.ReadInteger(kPresetNames[Slot], FSystemSpeed);
+            } catch (const rtl::EConvertError&) {
+                BadValue = std::current_exception();
+            }
+        }
+        FUnknown[Slot] = false;
+        ShowPreset(Slot);
+        if (static_cast<std::size_t>(TrayIcon.IconIndex()) == Slot) {
+            TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[Slot]));
+        }
+    }
+    Store.WriteInteger(u"Set1", MSet[1]);
+    Store.WriteInteger(u"Set2", MSet[2]);
+    Store.CloseNode();
+    Store.UpdateFile();
+    if (BadValue) {
+        std::rethrow_exception(BadValue);
+    }
+}
+
+void TmainForm::ShowPreset(std::size_t Slot) {
+    ui::TToolButton& Button = Slot == 1 ? TBSet1 : TBSet2;
+    Button.SetCaption(kPresetCaptions[Slot] + Decimal(MSet[Slot]) + u")");
 }
 
 void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {

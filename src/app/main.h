@@ -50,11 +50,20 @@ public:
 private:
     // Slot 0 the speed last applied from the window, slots 1 and 2 the presets; unchecked values.
     std::array<std::int32_t, 3> MSet{};
+    // The presets that the start could not read because the file could not be read (held by another
+    // program, denied, an I/O error); their slots hold 0, which no save may write over the file's values.
+    std::array<bool, 3> FUnknown{};
+    // The system speed as read at start: the value of a preset that the file does not hold.
+    std::int32_t FSystemSpeed = 0;
     os::IMouseSpeed& FMouseSpeed;
     rtl::String FFirstArgument;
 
     // Sets the system speed to Speed limited to 1..20, with the busy cursor shown meanwhile.
     void ApplyMouseSpeed(std::int32_t Speed);
+    // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it.
+    void SavePresets();
+    // The caption of the button of preset Slot (1 or 2) from its value.
+    void ShowPreset(std::size_t Slot);
 };
 
 // The one main window, set when the program creates it.

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,12 @@ const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 std::string FreshFile(int A, int B) {
     return kDeclaration + "\n<root>\n\t<Set>\n\t\t<Set1 Type=\"9\">" + std::to_string(A) +
            "</Set1>\n\t\t<Set2 Type=\"9\">" + std::to_string(B) + "</Set2>\n\t</Set>\n</root>\n";
+}
+
+// The same written again by a later save, which reads the file: white space between elements is not kept.
+std::string SavedAgain(int A, int B) {
+    return kDeclaration + "\n<root><Set><Set1 Type=\"9\">" + std::to_string(A) + "</Set1><Set2 Type=\"9\">" +
+           std::to_string(B) + "</Set2></Set></root>\n";
 }
 
 // A private data folder per test, reached the way the program reaches it.
@@ -167,18 +174,108 @@ TEST_F(MainFormTest, ApplyUsesTheSelectionWithTheBusyCursorAndLeavesTheTrayAlone
     EXPECT_EQ(Form.TrayIcon.IconIndex(), 0);
 }
 
-TEST_F(MainFormTest, PresetButtonsStoreTheSelectionInTheirCaptionsOnly) {
+TEST_F(MainFormTest, PresetButtonsStoreTheSelectionInTheirCaptionsAndTheFileAtOnce) {
     TmainForm& Form = Create(5);
     Form.RGSPEED.SetItemIndex(6);
     Form.TBSet1.Click();
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(7, 5)) << "what a close would write";
     Form.RGSPEED.SetItemIndex(14);
     Form.TBSet2.Click();
     EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
     EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(15)");
     EXPECT_TRUE(Speed->Sets.empty());
     EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 5");
-    // Nothing is written before the close.
-    EXPECT_EQ(testsupport::FileBytes(Config).find("Set"), std::string::npos);
+    EXPECT_TRUE(Box.Messages.empty());
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(7, 15));
+    Form.UserClose();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(7, 15));
+}
+
+TEST_F(MainFormTest, APresetWhoseSaveFailsStaysSetAndIsSavedByTheNextSave) {
+    TmainForm& Form = Create(5);
+    fs::remove_all(Config.parent_path());
+    Form.RGSPEED.SetItemIndex(6);
+    Form.TBSet1.Click();
+    ASSERT_EQ(Box.Messages.size(), 1U) << "the save's error is shown";
+    EXPECT_NE(Box.Messages[0].find(u"Config.xml"), rtl::String::npos) << rtl::StringToUtf8(Box.Messages[0]);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
+    EXPECT_FALSE(App.Terminated());
+    fs::create_directories(Config.parent_path());
+    Form.UserClose();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(7, 5));
+}
+
+// A file the start cannot read (held, denied, an I/O error; here what a test can make on every system)
+// leaves the presets unknown: no save writes the zeros in their slots over the file's values, and the first
+// save that reads the file takes them from it.
+TEST_F(MainFormTest, PresetsTheStartCouldNotReadAreTakenFromTheFileByTheFirstSaveThatReadsIt) {
+    const struct {
+        const char* Name;
+        std::function<void()> Spoil;
+    } Cases[] = {
+        {"a folder in its place",
+         [&] {
+             fs::create_directory(Config);
+         }},
+        {"larger than a settings file may be",
+         [&] {
+             WriteFile(Config, kDeclaration + "<root/>");
+             fs::resize_file(Config, (16u << 20) + 1);
+         }},
+    };
+    const auto Spoilt = [&] {
+        return fs::is_directory(Config) ? std::uintmax_t{0} : fs::file_size(Config);
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Config);
+        C.Spoil();
+        const std::uintmax_t Before = Spoilt();
+        Box.Messages.clear();
+        ui::TApplication Local(u"Tavelko");
+        Local.SetErrorBox(&Box);
+        TFakeMouseSpeed Fake(11, Local.Screen());
+        TmainForm& Form = Local.CreateForm<TmainForm>(Fake, u"");
+        ASSERT_EQ(Box.Messages.size(), 1U);
+        EXPECT_EQ(Form.TBSet2.Caption(), u"設定２");
+        // Still unreadable: the set shows the error and keeps the preset, the file stays as it is.
+        Form.RGSPEED.SetItemIndex(6);
+        Form.TBSet1.Click();
+        EXPECT_EQ(Box.Messages.size(), 2U);
+        EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(7)");
+        EXPECT_EQ(Spoilt(), Before);
+        // Readable again: the close takes preset 2 from the file and writes it back as it was.
+        fs::remove_all(Config);
+        WriteFile(Config, kDeclaration +
+                              "<root><Set><Set1 Type=\"9\">3</Set1><Set2 Type=\"9\">35</Set2></Set></root>");
+        Form.UserClose();
+        EXPECT_EQ(Box.Messages.size(), 2U);
+        EXPECT_TRUE(Local.Terminated());
+        EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(35)");
+        EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(7, 35));
+    }
+}
+
+// Bad content met by that save is what it is at start: shown, and the unknown presets from the bad one on
+// are written as 0.
+TEST_F(MainFormTest, BadContentMetByTheSaveThatReadsUnknownPresetsGivesZeros) {
+    fs::create_directory(Config);
+    TmainForm& Form = Create(11);
+    ASSERT_EQ(Box.Messages.size(), 1U);
+    fs::remove(Config);
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set></root>");
+    Form.RGSPEED.SetItemIndex(8);
+    Form.TBSet2.Click();
+    EXPECT_EQ(Box.Messages, (std::vector<rtl::String>{Box.Messages[0], u"'abc' は整数ではありません"}));
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(0)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(9)");
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(0, 9));
+    Form.UserClose();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(Box.Messages.size(), 2U);
 }
 
 TEST_F(MainFormTest, DoubleClickCyclesTheSlotsAppliesThemClampedAndShowsTheStoredValue) {
@@ -239,10 +336,11 @@ TEST_F(MainFormTest, CloseWritesBothPresetsAndEndsTheProgram) {
     TmainForm& Form = Create(4);
     Form.RGSPEED.SetItemIndex(11);
     Form.TBSet1.Click();
+    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(12, 4));
     Form.TBClose.Click();
     EXPECT_TRUE(Box.Messages.empty());
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(12, 4));
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(12, 4));
 }
 
 TEST_F(MainFormTest, ASpeedTheDesktopRefusesShowsItsMessageAndTheWindowCarriesOn) {
@@ -259,7 +357,7 @@ TEST_F(MainFormTest, ASpeedTheDesktopRefusesShowsItsMessageAndTheWindowCarriesOn
     EXPECT_EQ(Form.TrayIcon.IconIndex(), 1) << "the cycle has moved on to preset 1";
     Form.TBClose.Click();
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(5, 10));
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(5, 10));
 }
 
 TEST_F(MainFormTest, CloseKeepsForeignContentAndRewritesAnUnchangedFile) {

@@ -51,8 +51,16 @@ rtl::String IncludeTrailingSlash(const rtl::String& S) {
 }
 
 TXMLIniFile::TXMLIniFile(const rtl::String& FileName, std::shared_ptr<xml::IFileSystem> FileSystem) {
-    const bool Exists =
-        !FileName.empty() && (FileSystem ? FileSystem : xml::NewFileSystem())->FileExists(FileName);
+    if (!FileSystem) {
+        FileSystem = xml::NewFileSystem();
+    }
+    bool Exists = false;
+    if (!FileName.empty()) {
+        // A save cut off half-way may have left the file missing with its content beside it: that content
+        // comes back, rather than a new empty document being written over the name.
+        FileSystem->Recover(FileName);
+        Exists = FileSystem->FileExists(FileName);
+    }
     FXML = xml::NewXMLDocument(std::move(FileSystem));
     FXML->SetActive(true);
     FXML->SetFileName(FileName);

@@ -38,8 +38,10 @@ enum TXMLNodeType : std::uint8_t {
 class TXMLIniFile {
 public:
     // Loads FileName when it exists; otherwise builds a declaration and an empty "root" element and, unless
-    // FileName is empty, writes it at once. Raises rtl::EDOMParseError or rtl::EFileError on failure.
-    // FileSystem replaces the platform's file access (tests); none means the real one.
+    // FileName is empty, writes it at once. What a save cut off half-way left is mended first (see
+    // xml::IFileSystem::Recover). Raises rtl::EDOMParseError or rtl::EFileError on failure.
+    // FileSystem replaces the platform's file access (tests, a read that waits longer for a held file);
+    // none means the real one.
     explicit TXMLIniFile(const rtl::String& FileName, std::shared_ptr<xml::IFileSystem> FileSystem = nullptr);
     ~TXMLIniFile();
     TXMLIniFile(const TXMLIniFile&) = delete;

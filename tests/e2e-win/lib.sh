@@ -371,3 +371,18 @@ focus_shell_window() {
     xdotool mousemove $((X + 200)) $((Y + 8)) click 1
     sleep 0.5
 }
+
+# Nothing but Config.xml in the program's folder: no temporary file, no backup.
+only_config_left() { [[ $(ls -A "$(config_dir)") == Config.xml ]]; }
+
+# Holds Config.xml without sharing it for Seconds from now, in the background, as a scanner or a sync client
+# does at log-on (tavelko_e2e_hold.exe, built beside the shell program); returns once it is held.
+hold_config() { # seconds
+    local ready=$work/held
+    rm -f "$ready"
+    "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_hold.exe" \
+        "$(winepath_of "$(config_file)")" $(($1 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
+    holder_pid=$!
+    app_pids+=("$holder_pid")
+    retry 10 test -e "$ready" || fail "Config.xml could not be held"
+}

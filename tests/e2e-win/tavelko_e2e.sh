@@ -86,7 +86,8 @@ scenario_keyboard() {
     screenshot keyboard
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
-    check "Config.xml holds 12 and 11: $(cat "$(config_file)")" config_is 12 11
+    # Each preset button saved at once; the second save and the close read what the one before wrote.
+    check "Config.xml holds 12 and 11: $(cat "$(config_file)")" rewritten_config_is 12 11
 }
 
 # One copy at a time: a second start, with or without /T, ends at once with code 0 and leaves the
@@ -187,6 +188,9 @@ scenario_session() {
     wait_main_window
     click_speed 7
     click_button 設定２
+    check "設定２ saves at once: $(cat "$(config_file)")" retry 5 config_is 10 7
+    # Without the file, only the close query can write it again.
+    rm -f "$(config_file)"
     "$wine_run" --prefix "$WINEPREFIX" wineboot --end-session >/dev/null 2>&1 || true
     check "the session end ends the program with code 0" exits_with_0 "$app_pid" 15
     check "the presets are saved at the session end: $(cat "$(config_file)")" config_is 10 7
@@ -427,6 +431,92 @@ scenario_shell() {
     keys alt+F4
     retry 15 program_ended || fail "Alt+F4 did not end the program"
     check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
+}
+
+# ---- presets that are never lost: saved when set, kept when the file cannot be read at start, brought back
+# after a save cut off half-way
+
+# "設定２" saves at once, so a copy that taskkill /F ends, with no close query, has kept the preset.
+scenario_kill() {
+    write_config "$(rewritten_config 3 35)"
+    start_app
+    wait_main_window
+    click_speed 17
+    click_button 設定２
+    check "設定２ saves at once: $(cat "$(config_file)")" retry 5 rewritten_config_is 3 17
+    "$wine_run" --prefix "$WINEPREFIX" taskkill /F /IM Tavelko.exe >/dev/null 2>&1 || true
+    wait_exit "$app_pid" 10
+    check "Config.xml holds the preset after the kill: $(cat "$(config_file)")" rewritten_config_is 3 17
+    start_app
+    wait_main_window
+    screenshot kill-next-start
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the next start loaded it: $(cat "$(config_file)")" rewritten_config_is 3 17
+}
+
+# A save cut off between the replace's two moves (this copy's file seam moves Config.xml to Config.bak and
+# ends the process there) leaves no Config.xml; the next start brings back the new presets.
+scenario_cutoff() {
+    write_config "$(rewritten_config 3 35)"
+    local marker=$work/cut
+    touch "$marker"
+    TAVELKO_E2E_CUT_SAVE=$(winepath_of "$marker") start_app
+    wait_main_window
+    click_speed 14
+    click_button 設定１
+    wait_exit "$app_pid" 10
+    check "the save was cut off half-way: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
+        test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak"
+    rm -f "$marker"
+    start_app
+    wait_main_window
+    screenshot cutoff-next-start
+    check "the next start brought the new presets back: $(cat "$(config_file)")" rewritten_config_is 14 35
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the close kept them: $(cat "$(config_file)")" rewritten_config_is 14 35
+}
+
+# Config.xml held for 2 s at start: the start waits for it and loads the presets.
+scenario_held() {
+    write_config "$(rewritten_config 3 35)"
+    hold_config 2
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    wait_exit "$holder_pid" 10
+    sleep 1
+    check "no error box: the start waited for the file" no_error_box
+    click_tray 1 2
+    check "a double click applies preset 1 from the file (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    click_tray 3 1
+    wait_main_window
+    screenshot held-loaded
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
+}
+
+# Config.xml held for 10 s at start: longer than the start waits, so the error box. The presets are not
+# known then: "設定１" and the close, once the file is free again, leave preset 2 as the file has it.
+scenario_heldlong() {
+    write_config "$(rewritten_config 3 35)"
+    hold_config 10
+    start_app
+    retry 20 error_box >/dev/null || fail "no error box for a file held for 10 s"
+    sleep 0.5
+    screenshot held-error-box
+    keys Return
+    wait_main_window
+    wait_exit "$holder_pid" 15
+    click_speed 14
+    click_button 設定１
+    check "設定１ keeps preset 2 as the file has it: $(cat "$(config_file)")" retry 5 rewritten_config_is 14 35
+    screenshot held-after-set
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the close too: $(cat "$(config_file)")" rewritten_config_is 14 35
 }
 
 # Sourced, this script gives the scenarios' functions alone.

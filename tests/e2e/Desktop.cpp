@@ -246,6 +246,14 @@ TDesktop::~TDesktop() {
     FServer.reset();
 }
 
+void TDesktop::EndDisplay() {
+    if (FX != nullptr) {
+        XCloseDisplay(X(FX));
+        FX = nullptr;
+    }
+    FServer.reset();
+}
+
 fs::path TDesktop::ConfigFile() const {
     return ConfigHome() / "Orvin Project" / "Tavelko" / "Config.xml";
 }

@@ -87,6 +87,10 @@ public:
     // Asks a window to close as a window manager's close box or Alt+F4 does (WM_DELETE_WINDOW).
     void RequestClose(TWindowId Id);
 
+    // Ends the X server and what runs on it, as at the end of a session whose display goes before its
+    // programs are told to end. Nothing that needs the display works afterwards.
+    void EndDisplay();
+
     // The X core pointer acceleration as "numerator/denominator".
     std::string PointerAcceleration() const;
     void Screenshot(const std::filesystem::path& File) const;

@@ -33,6 +33,12 @@ void WriteFile(const fs::path& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
 }
 
+// Config.xml as a save writes presets Set1 and Set2 over a file that it read.
+std::string Rewritten(int Set1, int Set2) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><Set><Set1 Type=\"9\">" + std::to_string(Set1) +
+           "</Set1><Set2 Type=\"9\">" + std::to_string(Set2) + "</Set2></Set></root>\n";
+}
+
 class TavelkoTest : public ::testing::Test {
 protected:
     explicit TavelkoTest(bool Tray = true) : Desk(Tray) {}
@@ -106,6 +112,18 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         return ::testing::AssertionSuccess();
+    }
+    // Whether the tool bar comes to look otherwise than Before within a few seconds: a preset button has
+    // taken its new caption, so the handler that set it has run.
+    bool CaptionsChange(TWindowId Window, const std::string& Before) {
+        const auto Deadline = std::chrono::steady_clock::now() + 5s;
+        while (Crop(Window, 0, 0, 526, 29) == Before) {
+            if (std::chrono::steady_clock::now() >= Deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
     }
     // Two clicks a person makes one after the other, not a double click: longer apart than the interval.
     static void PauseBetweenClicks() { std::this_thread::sleep_for(700ms); }
@@ -212,10 +230,9 @@ TEST_F(TavelkoTest, PresetButtonsChangeTheirCaptionsAndTheCloseWritesTheFile) {
 
     Desk.RequestClose(Window); // what the close box and Alt+F4 send
     EXPECT_EQ(App->Wait(10s), 0);
-    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
-              "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">17</Set2>\n"
-              "\t</Set>\n</root>\n");
+    // Each preset button saved at once; the later saves read what the first one wrote, without its
+    // indentation.
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Rewritten(5, 17));
 
     // The next start shows the stored presets; "終了" closes and writes them again.
     const TWindowId Again = StartWindow(App);
@@ -386,10 +403,44 @@ TEST_F(TavelkoTest, AnUnknownWaylandSessionSaysTheSpeedCannotBeChangedAndCarries
     ASSERT_TRUE(Desk.WaitForWindow(kTitle));
     Desk.RequestClose(*Window);
     EXPECT_EQ(App.Wait(10s), 0);
-    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n\t<Set>\n"
-              "\t\t<Set1 Type=\"9\">5</Set1>\n\t\t<Set2 Type=\"9\">10</Set2>\n"
-              "\t</Set>\n</root>\n");
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Rewritten(5, 10));
+}
+
+// ---- presets saved when set: ends that never run the close query
+
+// The X server goes first, as the compositor does at a Wayland logout: the program ends with its display
+// connection and runs no close query. The session's SIGTERM comes after.
+TEST_F(TavelkoTest, APresetSetBeforeTheDisplayGoesIsKept) {
+    WritePresets(3, 35);
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    const std::string Before = Crop(Window, 0, 0, 526, 29);
+    SelectSpeed(Window, 5);
+    PressToolButton(Window, 2); // 設定１
+    ASSERT_TRUE(CaptionsChange(Window, Before));
+    Desk.EndDisplay();
+    const auto Ended = App->Wait(5s);
+    EXPECT_TRUE(Ended) << "the program ends with its display";
+    App->Signal(SIGTERM);
+    EXPECT_TRUE(App->Wait(10s));
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Rewritten(5, 35));
+}
+
+// A kill runs no close query either, nor does a crash or a power cut.
+TEST_F(TavelkoTest, APresetSetBeforeAKillIsKept) {
+    WritePresets(3, 35);
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    const std::string Before = Crop(Window, 0, 0, 526, 29);
+    SelectSpeed(Window, 17);
+    PressToolButton(Window, 3); // 設定２
+    ASSERT_TRUE(CaptionsChange(Window, Before));
+    std::printf("screenshot: %s\n", Shot("preset-before-kill").c_str());
+    App->Signal(SIGKILL);
+    EXPECT_EQ(App->Wait(10s), 128 + SIGKILL);
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Rewritten(3, 17));
 }
 
 // ---- a slow desktop service
@@ -479,8 +530,12 @@ TEST_F(TavelkoTest, TheSessionsSignalsRunTheCloseQueryAndEndWithCodeZero) {
         std::optional<TChild> App;
         const TWindowId Window = StartWindow(App);
         ASSERT_NE(Window, 0U);
+        const std::string Before = Crop(Window, 0, 0, 526, 29);
         SelectSpeed(Window, 5);
         PressToolButton(Window, 2); // 設定１
+        ASSERT_TRUE(CaptionsChange(Window, Before));
+        // The preset was saved when set: without the file, only the close query can write it again.
+        fs::remove(Desk.ConfigFile());
         App->Signal(Signal);
         EXPECT_EQ(App->Wait(10s), 0);
         EXPECT_NE(testsupport::FileBytes(Desk.ConfigFile()).find("<Set1 Type=\"9\">5</Set1>"),
@@ -567,8 +622,30 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         const auto Xsm = Desk.WaitForWindow("xsm: Default");
         ASSERT_TRUE(Xsm);
         const TRect M = Desk.Geometry(*Xsm);
-        SelectSpeed(*Window, 5);
-        PressToolButton(*Window, 2); // 設定１
+        // A preset button saves at once: the file is taken away after that save, so that what the session
+        // manager's requests write shows. Over a malformed file the save shows its box, which is closed.
+        const auto SetPreset = [&](int Speed, int Button, const std::string& Element) {
+            SelectSpeed(*Window, Speed);
+            PressToolButton(*Window, Button);
+            if (C.Malformed) {
+                const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+                ASSERT_TRUE(Box) << "the save of the preset fails";
+                Desk.Key(*Box, "Return");
+                ASSERT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+                return;
+            }
+            const auto Until = std::chrono::steady_clock::now() + 5s;
+            while (testsupport::FileBytes(Desk.ConfigFile()).find(Element) == std::string::npos &&
+                   std::chrono::steady_clock::now() < Until) {
+                std::this_thread::sleep_for(50ms);
+            }
+            ASSERT_NE(testsupport::FileBytes(Desk.ConfigFile()).find(Element), std::string::npos);
+            fs::remove(Desk.ConfigFile());
+        };
+        SetPreset(5, 2, "<Set1 Type=\"9\">5</Set1>"); // 設定１
+        if (HasFatalFailure()) {
+            return;
+        }
 
         // "Checkpoint", the first button of xsm's window.
         const std::string Before = testsupport::FileBytes(Errors);
@@ -589,8 +666,10 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
         EXPECT_TRUE(Desk.IsMapped(*Window)) << "and the program goes on";
         EXPECT_FALSE(fs::exists(ExitFile));
 
-        SelectSpeed(*Window, 17);
-        PressToolButton(*Window, 3); // 設定２
+        SetPreset(17, 3, "<Set2 Type=\"9\">17</Set2>"); // 設定２
+        if (HasFatalFailure()) {
+            return;
+        }
         // "Shutdown" is a menu button: press, move to "With Checkpoint", release.
         Desk.Shell("xdotool mousemove " + std::to_string(M.X + 143) + " " + std::to_string(M.Y + 49) +
                    " mousedown 1 sleep 0.5 mousemove " + std::to_string(M.X + 160) + " " +

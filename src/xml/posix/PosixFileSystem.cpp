@@ -150,7 +150,15 @@ class TPosixFileSystem final : public IFileSystem {
 public:
     bool FileExists(const rtl::String& FileName) const override {
         struct stat St {};
-        return ::stat(rtl::StringToPathBytes(FileName).c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+        if (::stat(rtl::StringToPathBytes(FileName).c_str(), &St) == 0) {
+            return !S_ISDIR(St.st_mode);
+        }
+        // An I/O error or a stale handle on a network home, a loop of links, a folder we may not search:
+        // the file may well be there, and a caller that took it for missing would write a new one over it.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            Raise(u"ファイルを確認できません", FileName, errno);
+        }
+        return false;
     }
 
     std::string ReadFile(const rtl::String& FileName) const override {
@@ -205,6 +213,9 @@ public:
         const std::string Folder = FolderOf(Target);
         struct stat Old {};
         const bool Replacing = ::stat(Target.c_str(), &Old) == 0;
+        if (!Replacing && errno != ENOENT && errno != ENOTDIR) {
+            Raise(u"ファイルを確認できません", FileName, errno);
+        }
         if (Replacing && !S_ISREG(Old.st_mode)) {
             throw FileError(u"ファイルを置き換えられません", FileName, NotARegularFile);
         }
@@ -267,7 +278,8 @@ public:
 
 } // namespace
 
-std::shared_ptr<IFileSystem> NewFileSystem() {
+// No program can hold a file here so that a read has to wait: BusyFileWait has nothing to wait for.
+std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds /*BusyFileWait*/) {
     return std::make_shared<TPosixFileSystem>();
 }
 

@@ -1,4 +1,5 @@
 #include "rtl/Exceptions.h"
+#include "settings/XMLIniFiles.h"
 #include "xml/FileSystem.h"
 #include "xml/XMLDocument.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +320,38 @@ TEST_F(PosixFileSystem, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
         }
         EXPECT_TRUE(fs::is_symlink(FDir / "config/Other.xml"));
     }
+}
+
+// Only "not found" means missing. Any other error of the existence test (an I/O error or a stale handle on
+// a network home, which a test cannot make; a loop of links, which it can; a folder that may not be
+// searched does not stop root) raises, and neither the store nor a save takes the file for missing and
+// writes a new one over it.
+TEST_F(PosixFileSystem, AnExistenceTestThatFailsIsNoMissingFile) {
+    const std::string Presets =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set><Set1>7</Set1></Set></root>";
+    const rtl::String Real = Name("Config.xml");
+    Write(Real, Presets);
+    fs::create_directory_symlink("loop", FDir / "loop");
+    fs::create_symlink("Looped.xml", FDir / "Looped.xml");
+    for (const char* Leaf : {"loop/../Config.xml", "Looped.xml"}) {
+        SCOPED_TRACE(Leaf);
+        const rtl::String F = Name(Leaf);
+        try {
+            FFiles->FileExists(F);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EFileError& E) {
+            EXPECT_EQ(rtl::StringToUtf8(E.Message()),
+                      "ファイルを確認できません \"" + rtl::StringToUtf8(F) + "\": " + std::strerror(ELOOP));
+        }
+        EXPECT_THROW(settings::TXMLIniFile Store(F), rtl::EFileError);
+        EXPECT_THROW(FFiles->SaveFile(F, "new"), rtl::EFileError);
+        EXPECT_EQ(testsupport::FileBytes(rtl::StringToUtf8(Real)), Presets);
+        EXPECT_TRUE(fs::is_symlink(FDir / "Looped.xml"));
+        EXPECT_TRUE(Others({"Config.xml", "loop", "Looped.xml"}).empty());
+    }
+    // What is not there: nothing of the name, or a file where a folder would have to be.
+    EXPECT_FALSE(FFiles->FileExists(Name("absent/Config.xml")));
+    EXPECT_FALSE(FFiles->FileExists(Name("Config.xml/Config.xml")));
 }
 
 // A home folder named in bytes that are not UTF-8 holds the file under exactly those bytes.

@@ -2,7 +2,13 @@
 // same folder and reach the disk before ReplaceFileW puts it in the old file's place, keeping that file's
 // attributes and security; without an old file the new one is moved into place instead.
 // Virus scanners, the search indexer and backup tools open a file for a moment right after it was written
-// or closed, so sharing and lock errors are tried again for about half a second before they count.
+// or closed, so sharing and lock errors are tried again for about half a second before they count (a read
+// may be given longer: at log-on such tools hold files for seconds).
+//
+// Our temporary files are named "~tv", three hex digits and ".tmp", and the old file's backup during a
+// replace is the file's name with ".bak" for its extension (Config.bak), so that a save cut off between
+// the replace's two moves can be mended at the next open: with the file missing and the backup there, the
+// temporary file, flushed before the replace began, takes the file's name, or else the backup does.
 
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
@@ -13,15 +19,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace xml {
 
 namespace {
 
-constexpr ULONGLONG PassingErrorMs = 500;
+constexpr ULONGLONG PassingErrorMs = DefaultBusyFileWait.count();
 
 rtl::String SystemMessage(DWORD Error) {
     wchar_t Buffer[512] = {};
@@ -51,10 +59,11 @@ bool IsMissing(DWORD Error) {
     return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
 }
 
-// Calls Try until it succeeds, fails with an error that Passing does not take for a passing one, or about
-// half a second has gone by. The last error is that of Try's last call.
-template <class TTry, class TPassing> bool Retrying(TTry&& Try, TPassing&& Passing) {
-    const ULONGLONG Deadline = ::GetTickCount64() + PassingErrorMs;
+// Calls Try until it succeeds, fails with an error that Passing does not take for a passing one, or WaitMs
+// (about half a second unless given) have gone by. The last error is that of Try's last call.
+template <class TTry, class TPassing>
+bool Retrying(TTry&& Try, TPassing&& Passing, ULONGLONG WaitMs = PassingErrorMs) {
+    const ULONGLONG Deadline = ::GetTickCount64() + WaitMs;
     for (DWORD Pause = 10;; Pause = std::min<DWORD>(Pause * 2, 80)) {
         if (Try())
             return true;
@@ -100,20 +109,104 @@ bool WriteAll(HANDLE File, std::string_view Bytes) {
     return true;
 }
 
-// A name in FileName's folder, so that the new file lands on the same volume. "~", five hex digits and
-// ".tmp" are no longer than "Config.xml": wherever the settings file's path fits in MAX_PATH, so does this.
+std::size_t LeafStart(const std::wstring& FileName) {
+    const std::size_t Folder = FileName.find_last_of(L"\\/:");
+    return Folder == std::wstring::npos ? 0 : Folder + 1;
+}
+
+// Our temporary files: TempPrefix, TempDigits hex digits, ".tmp". No longer than "Config.xml": wherever the
+// settings file's path fits in MAX_PATH, so does this.
+constexpr std::wstring_view TempPrefix = L"~tv";
+constexpr std::size_t TempDigits = 3;
+constexpr std::wstring_view TempSuffix = L".tmp";
+
+bool IsOurTemporary(std::wstring_view Leaf) {
+    if (Leaf.size() != TempPrefix.size() + TempDigits + TempSuffix.size() || !Leaf.starts_with(TempPrefix) ||
+        !Leaf.ends_with(TempSuffix))
+        return false;
+    return Leaf.substr(TempPrefix.size(), TempDigits).find_first_not_of(L"0123456789abcdef") ==
+           std::wstring_view::npos;
+}
+
+// A name in FileName's folder, so that the new file lands on the same volume.
 std::wstring TempNameBeside(const std::wstring& FileName, std::mt19937& Random) {
     static constexpr wchar_t Hex[] = L"0123456789abcdef";
-    const std::size_t Folder = FileName.find_last_of(L"\\/:");
-    std::wstring Name = FileName.substr(0, Folder == std::wstring::npos ? 0 : Folder + 1) + L'~';
-    for (std::uint32_t Bits = Random(), I = 0; I < 5; ++I, Bits >>= 4)
+    std::wstring Name = FileName.substr(0, LeafStart(FileName)) + std::wstring(TempPrefix);
+    for (std::uint32_t Bits = Random(), I = 0; I < TempDigits; ++I, Bits >>= 4)
         Name += Hex[Bits & 15];
-    return Name + L".tmp";
+    return Name + std::wstring(TempSuffix);
+}
+
+// The old file's name during a replace: FileName with ".bak" for its extension, as long as FileName when that
+// has an extension of three letters (Config.xml, Config.bak).
+std::wstring BackupNameOf(const std::wstring& FileName) {
+    const std::size_t Leaf = LeafStart(FileName);
+    const std::size_t Dot = FileName.find_last_of(L'.');
+    std::wstring Name =
+        (Dot == std::wstring::npos || Dot <= Leaf ? FileName : FileName.substr(0, Dot)) + L".bak";
+    if (::CompareStringOrdinal(Name.c_str(), -1, FileName.c_str(), -1, TRUE) == CSTR_EQUAL)
+        Name += L".bak"; // the file is itself named *.bak
+    return Name;
+}
+
+void CloseFind(HANDLE Find) {
+    ::FindClose(Find);
+}
+// A search that found nothing gives INVALID_HANDLE_VALUE, which the kernel handle's kind holds no handle.
+using TFind = rtl::TOwned<HANDLE, CloseFind, rtl::detail::TKernelHandle>;
+
+// Our temporary files in FileName's folder, the newest first.
+std::vector<std::wstring> OurTemporariesBeside(const std::wstring& FileName) {
+    const std::wstring Folder = FileName.substr(0, LeafStart(FileName));
+    std::vector<std::pair<ULONGLONG, std::wstring>> Found;
+    WIN32_FIND_DATAW Data{};
+    const TFind Find(::FindFirstFileW(ApiPath(Folder + std::wstring(TempPrefix) + L"*.tmp").c_str(), &Data));
+    for (bool More = Find.Valid(); More; More = ::FindNextFileW(Find.Get(), &Data)) {
+        if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOurTemporary(Data.cFileName))
+            Found.emplace_back(ULONGLONG{Data.ftLastWriteTime.dwHighDateTime} << 32 |
+                                   Data.ftLastWriteTime.dwLowDateTime,
+                               Folder + Data.cFileName);
+    }
+    std::sort(Found.begin(), Found.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+    std::vector<std::wstring> Names;
+    for (auto& [Time, Name] : Found)
+        Names.push_back(std::move(Name));
+    return Names;
 }
 
 class TWin32FileSystem final : public IFileSystem {
 public:
-    explicit TWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls) : FCalls(std::move(Calls)) {}
+    TWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls, std::chrono::milliseconds BusyFileWait)
+        : FCalls(std::move(Calls)),
+          FReadWaitMs(static_cast<ULONGLONG>(std::max<std::int64_t>(BusyFileWait.count(), 0))) {}
+
+    void Recover(const rtl::String& FileName) const override {
+        const std::wstring Target = rtl::ToWide(FileName);
+        const std::wstring Backup = BackupNameOf(Target);
+        DWORD Attributes = 0;
+        if (!Lookup(Target, Attributes))
+            Raise(u"ファイルを確認できません", FileName, ::GetLastError());
+        const std::vector<std::wstring> Temporaries = OurTemporariesBeside(Target);
+        if (Attributes == INVALID_FILE_ATTRIBUTES && Present(Backup)) {
+            // Only a replace moves the old file to the backup name, and only after the new one was flushed:
+            // the newest temporary file holds what that save wrote. One that another save holds open, or
+            // that cannot move, gives way to the next, and the old file comes last.
+            bool Restored = false;
+            for (const std::wstring& Temp : Temporaries)
+                if (!Restored && MovedInPlace(Temp, Target))
+                    Restored = true;
+            if (!Restored && !MovedInPlace(Backup, Target)) {
+                const DWORD Error = ::GetLastError();
+                Raise(u"ファイルを元に戻せません", FileName,
+                      SystemMessage(Error) + Kept(Backup, Temporaries.empty() ? L"" : Temporaries.front()));
+            }
+        }
+        // A file that a save of ours holds open refuses to go; so does anything else in use.
+        for (const std::wstring& Temp : Temporaries)
+            ::DeleteFileW(ApiPath(Temp).c_str());
+        if (Present(Target))
+            ::DeleteFileW(ApiPath(Backup).c_str());
+    }
 
     bool FileExists(const rtl::String& FileName) const override {
         DWORD Attributes = 0;
@@ -127,12 +220,14 @@ public:
         rtl::THandle File;
         // The tools that hold a file for a moment share it in full, and so does this read: a copy of ours
         // that saves meanwhile replaces the file rather than writing into it.
-        const bool Opened = Retrying([&] {
-            File = rtl::THandle(FCalls->Create(Name.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               OPEN_EXISTING));
-            return File.Valid();
-        });
+        const bool Opened = Retrying(
+            [&] {
+                File = rtl::THandle(FCalls->Create(Name.c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   OPEN_EXISTING));
+                return File.Valid();
+            },
+            IsSharingError, FReadWaitMs);
         if (!Opened) {
             const DWORD Error = ::GetLastError();
             const DWORD Attributes = FCalls->Attributes(Name.c_str());
@@ -208,12 +303,10 @@ public:
             return;
         }
 
-        // A free backup name: ReplaceFileW would overwrite a file that stands under it.
-        std::wstring Backup = Temp;
-        for (int Attempt = 0; Attempt < 100 && (Backup == Temp || Present(Backup)); ++Attempt)
-            Backup = TempNameBeside(Target, Random);
-        if (Backup == Temp || Present(Backup))
-            Fail(u"ファイルを作成できません", SystemMessage(ERROR_FILE_EXISTS));
+        // A backup that a cut-off save left beside a file that is there is stale (the open mended it).
+        const std::wstring Backup = BackupNameOf(Target);
+        if (Present(Backup))
+            Delete(Backup);
         // With a backup name, a ReplaceFileW that fails half-way leaves the old file under its own name or
         // under the backup name (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), never removed. Attributes and security
         // that cannot be carried over do not stop the save.
@@ -266,38 +359,61 @@ private:
     // Neither version is deleted while the name holds neither; the error then tells where both are.
     void Restore(const rtl::String& FileName, const std::wstring& Target, const std::wstring& Temp,
                  const std::wstring& Backup, DWORD Error) const {
-        const auto MovedInPlace = [&](const std::wstring& From) {
-            return Present(From) && Retrying([&] {
-                       return FCalls->Move(ApiPath(From).c_str(), ApiPath(Target).c_str(),
-                                           MOVEFILE_WRITE_THROUGH);
-                   });
-        };
-        if (MovedInPlace(Backup)) {
+        if (MovedInPlace(Backup, Target)) {
             Delete(Temp);
             Raise(u"ファイルを置き換えられません", FileName, Error);
         }
-        if (MovedInPlace(Temp)) {
+        if (MovedInPlace(Temp, Target)) {
             Delete(Backup);
             return;
         }
-        rtl::String Kept;
+        Raise(u"ファイルを置き換えられません", FileName, SystemMessage(Error) + Kept(Backup, Temp));
+    }
+
+    // Where the two versions are, for a message: one line for each that is there.
+    rtl::String Kept(const std::wstring& Backup, const std::wstring& Temp) const {
+        rtl::String Lines;
         for (const auto& [Label, Name] : {std::pair{u"元の内容", &Backup}, std::pair{u"新しい内容", &Temp}})
-            if (Present(*Name))
-                Kept += u"\r\n" + rtl::String(Label) + u": \"" + rtl::FromWide(*Name) + u"\"";
-        Raise(u"ファイルを置き換えられません", FileName, SystemMessage(Error) + Kept);
+            if (!Name->empty() && Present(*Name))
+                Lines += u"\r\n" + rtl::String(Label) + u": \"" + rtl::FromWide(*Name) + u"\"";
+        return Lines;
+    }
+
+    // Moves From to the free name Target; false, with the last error set, when From is missing or stays.
+    bool MovedInPlace(const std::wstring& From, const std::wstring& Target) const {
+        if (!Present(From)) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        }
+        return Retrying([&] {
+            return FCalls->Move(ApiPath(From).c_str(), ApiPath(Target).c_str(), MOVEFILE_WRITE_THROUGH);
+        });
     }
 
     std::shared_ptr<TWin32FileCalls> FCalls;
+    ULONGLONG FReadWaitMs;
 };
 
 } // namespace
 
-std::shared_ptr<IFileSystem> NewWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls) {
-    return std::make_shared<TWin32FileSystem>(std::move(Calls));
+std::shared_ptr<IFileSystem> NewWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls,
+                                                std::chrono::milliseconds BusyFileWait) {
+    return std::make_shared<TWin32FileSystem>(std::move(Calls), BusyFileWait);
 }
 
-std::shared_ptr<IFileSystem> NewFileSystem() {
-    return NewWin32FileSystem(std::make_shared<TWin32FileCalls>());
+namespace {
+std::shared_ptr<TWin32FileCalls>& InstalledCalls() {
+    static std::shared_ptr<TWin32FileCalls> Calls = std::make_shared<TWin32FileCalls>();
+    return Calls;
+}
+} // namespace
+
+void SetFileCalls(std::shared_ptr<TWin32FileCalls> Calls) {
+    InstalledCalls() = Calls ? std::move(Calls) : std::make_shared<TWin32FileCalls>();
+}
+
+std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds BusyFileWait) {
+    return NewWin32FileSystem(InstalledCalls(), BusyFileWait);
 }
 
 } // namespace xml

@@ -40,13 +40,18 @@ struct TFault {
     ULONGLONG Since = 0; // the first failing call's tick, kept by the calls
 };
 
+// What a process that ends half-way through a call leaves: nothing after it runs.
+struct TProcessEnds {};
+
 // The real calls, except where a fault hits. A replace that fails with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-// has moved the old file to the backup name first, as Windows does. Every name handed over is kept.
+// has moved the old file to the backup name first, as Windows does; with CutReplace the process ends right
+// after that move. Every name handed over is kept.
 class TFaultyCalls final : public TWin32FileCalls {
 public:
     std::vector<TFault> Faults;
     std::vector<std::wstring> Names;
     int Failures = 0;
+    bool CutReplace = false;
 
     HANDLE Create(const wchar_t* Name, DWORD Access, DWORD Share, DWORD Disposition) override {
         Names.push_back(Name);
@@ -61,7 +66,10 @@ public:
     BOOL Replace(const wchar_t* Replaced, const wchar_t* Replacement, const wchar_t* Backup,
                  DWORD Flags) override {
         Names.insert(Names.end(), {Replaced, Replacement, Backup});
-        FBackup = Backup;
+        if (CutReplace) {
+            ::MoveFileExW(Replaced, Backup, MOVEFILE_REPLACE_EXISTING);
+            throw TProcessEnds{};
+        }
         if (Fails(TCall::Replace)) {
             const DWORD Error = ::GetLastError();
             if (Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
@@ -73,7 +81,7 @@ public:
     }
     BOOL Move(const wchar_t* From, const wchar_t* To, DWORD Flags) override {
         Names.insert(Names.end(), {From, To});
-        if (Fails(From == FBackup ? TCall::MoveBack : TCall::Move))
+        if (Fails(std::wstring_view(From).ends_with(L".bak") ? TCall::MoveBack : TCall::Move))
             return FALSE;
         return TWin32FileCalls::Move(From, To, Flags);
     }
@@ -94,8 +102,6 @@ private:
         }
         return false;
     }
-
-    std::wstring FBackup;
 };
 
 // A fresh folder below the prefix's temp folder holding Config.xml, removed after each test.
@@ -355,6 +361,113 @@ TEST_F(Win32FileSystemTest, AReplaceThatStopsHalfWayNeverDeletesTheLastCopy) {
         }
         std::sort(Kept.begin(), Kept.end());
         EXPECT_EQ(Kept, (std::vector<std::string>{"new", "old"}));
+    }
+}
+
+// Held at log-on by a scanner or a sync client for longer than a save waits: a read that was given a
+// longer wait gets the file.
+TEST_F(Win32FileSystemTest, AReadWaitsAsLongAsItsFileSystemWasMadeTo) {
+    for (const bool Longer : {false, true}) {
+        SCOPED_TRACE(Longer ? "a wait of 5 s" : "the default wait");
+        Fresh();
+        Write("old");
+        const auto Files = Longer ? NewFileSystem(std::chrono::seconds(5)) : NewFileSystem();
+        rtl::THandle Held(::CreateFileW(FTarget.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(Held.Valid());
+        std::thread Release([&] {
+            ::Sleep(2000);
+            Held.Reset();
+        });
+        if (Longer)
+            EXPECT_EQ(Files->ReadFile(Target()), "old");
+        else
+            EXPECT_THROW(Files->ReadFile(Target()), rtl::EFileError);
+        Release.join();
+    }
+}
+
+// A save ended between the replace's two moves (the process killed, the power cut) leaves the old file
+// under the backup name and the new one, flushed, under its temporary name. The next open brings one back.
+TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFile) {
+    const std::string Old = "<root><Set1>1</Set1></root>";
+    const std::string New = "<root><Set1>2</Set1></root>";
+    struct Case {
+        const char* Name;
+        std::function<void(Win32FileSystemTest&)> Then; // what happens to the two copies before the open
+        std::vector<TFault> Faults;                     // of the open's moves
+        const std::string* Opened;                      // none: the open fails and keeps both copies
+    };
+    const Case Cases[] = {
+        {"the new file takes the name", {}, {}, &New},
+        {"the new file is gone, the old one comes back",
+         [](Win32FileSystemTest& T) {
+             for (const std::wstring& Name : T.Names())
+                 if (Name.ends_with(L".tmp"))
+                     fs::remove(T.FRoot / Name);
+         },
+         {},
+         &Old},
+        {"the new file cannot move, the old one comes back", {}, {{TCall::Move, ERROR_ACCESS_DENIED}}, &Old},
+        {"neither can move",
+         {},
+         {{TCall::Move, ERROR_ACCESS_DENIED}, {TCall::MoveBack, ERROR_ACCESS_DENIED}},
+         nullptr},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Fresh();
+        Write(Old);
+        FCalls->CutReplace = true;
+        EXPECT_THROW(FFaulty->SaveFile(Target(), New), TProcessEnds);
+        ASSERT_FALSE(fs::exists(FTarget));
+        ASSERT_EQ(Names().size(), 2U) << "the backup and the new file";
+        EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Old);
+        if (C.Then)
+            C.Then(*this);
+
+        auto Calls = std::make_shared<TFaultyCalls>();
+        Calls->Faults = C.Faults;
+        const auto Opening = NewWin32FileSystem(Calls);
+        if (C.Opened == nullptr) {
+            const std::vector<std::wstring> Before = Names();
+            EXPECT_THROW(settings::TXMLIniFile(Target(), Opening), rtl::EFileError);
+            EXPECT_EQ(Names(), Before) << "no new file over the name, no copy removed";
+            continue;
+        }
+        settings::TXMLIniFile Store(Target(), Opening);
+        EXPECT_EQ(Store.ReadInteger(u"Set1", 0), *C.Opened == New ? 2 : 1);
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+    }
+}
+
+// Our temporary files have a name of their own; a stale one goes at the next open, as does the backup of a
+// replace that was done, while anyone else's files and ours in use stay.
+TEST_F(Win32FileSystemTest, TheOpenRemovesOurStaleFilesAndNoOneElses) {
+    for (const bool FilePresent : {true, false}) {
+        SCOPED_TRACE(FilePresent ? "beside the file" : "without the file");
+        Fresh();
+        if (FilePresent)
+            Write("<root/>");
+        const std::vector<std::wstring> Others = {L"Other.bak",   L"other.tmp",  L"~tv12.tmp",
+                                                  L"~tvabcd.tmp", L"~tvxyz.tmp", L"~WRL0001.tmp"};
+        for (const std::wstring& Name : Others)
+            std::ofstream(FRoot / Name) << "theirs";
+        for (const wchar_t* Name : {L"~tv0a1.tmp", L"~tv0a2.tmp"})
+            std::ofstream(FRoot / Name) << "ours";
+        if (FilePresent)
+            std::ofstream(FRoot / L"Config.bak") << "the old file";
+        const rtl::THandle InUse(::CreateFileW((FRoot / L"~tv0a2.tmp").c_str(), GENERIC_READ, 0, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(InUse.Valid());
+
+        FFiles->Recover(Target());
+        std::vector<std::wstring> Expected = Others;
+        Expected.push_back(L"~tv0a2.tmp");
+        if (FilePresent)
+            Expected.push_back(L"Config.xml");
+        std::sort(Expected.begin(), Expected.end());
+        EXPECT_EQ(Names(), Expected);
     }
 }
 
