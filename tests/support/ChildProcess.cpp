@@ -38,12 +38,22 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
     E.push_back(nullptr);
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
+    // A quiet process's output goes with its error output: what it starts in turn (a bus's activated
+    // services) must not hold the test runner's pipe open after the test.
     if (!ErrorFile.empty())
         posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     else if (Quiet)
         posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    if (Quiet || !ErrorFile.empty())
+        posix_spawn_file_actions_adddup2(&Actions, 2, 1);
+    // A group of its own, so that ending it ends what it started too.
+    posix_spawnattr_t Attributes;
+    posix_spawnattr_init(&Attributes);
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&Attributes, 0);
     pid_t Pid = -1;
-    const int Error = posix_spawnp(&Pid, A[0], &Actions, nullptr, A.data(), E.data());
+    const int Error = posix_spawnp(&Pid, A[0], &Actions, &Attributes, A.data(), E.data());
+    posix_spawnattr_destroy(&Attributes);
     posix_spawn_file_actions_destroy(&Actions);
     if (Error != 0)
         throw std::runtime_error("cannot start " + Argv[0]);
@@ -71,13 +81,20 @@ void TChildProcess::Signal(int Number) {
 }
 
 void TChildProcess::Terminate() {
-    if (FPid < 0 || FExit)
+    if (FPid < 0)
         return;
-    ::kill(FPid, SIGTERM);
-    if (!Wait(3s)) {
-        ::kill(FPid, SIGKILL);
-        Wait(3s);
+    if (!FExit) {
+        ::kill(FPid, SIGTERM);
+        if (!Wait(3s)) {
+            ::kill(FPid, SIGKILL);
+            Wait(3s);
+        }
     }
+    // What the process left behind in its group: services a bus started, a server's helpers. Once only:
+    // an empty group's number may be taken again.
+    if (!FGroupEnded)
+        ::kill(-FPid, SIGKILL);
+    FGroupEnded = true;
 }
 
 void TChildProcess::Kill() {

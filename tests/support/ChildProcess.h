@@ -21,7 +21,8 @@ public:
                   const std::vector<std::string>& Environment = ProcessEnvironment(), bool Quiet = false,
                   const std::string& ErrorFile = {});
     ~TChildProcess();
-    TChildProcess(TChildProcess&& Other) noexcept : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit) {}
+    TChildProcess(TChildProcess&& Other) noexcept
+        : FPid(std::exchange(Other.FPid, -1)), FExit(Other.FExit), FGroupEnded(Other.FGroupEnded) {}
     TChildProcess& operator=(TChildProcess&&) = delete;
 
     int Pid() const { return FPid; }
@@ -29,7 +30,8 @@ public:
     // as 128 + the signal number.
     std::optional<int> Wait(std::chrono::milliseconds Timeout);
     bool Running() { return !Wait(std::chrono::milliseconds(0)).has_value(); }
-    // SIGTERM, then SIGKILL for a process that is still there after 3 s.
+    // SIGTERM, then SIGKILL for a process that is still there after 3 s; then SIGKILL to whatever it left
+    // in its process group.
     void Terminate();
     void Signal(int Number);
     // Ends the process at once (SIGKILL), as a crash would, and reaps it.
@@ -38,6 +40,7 @@ public:
 private:
     int FPid = -1;
     std::optional<int> FExit;
+    bool FGroupEnded = false;
 };
 
 // Starts a server that writes one line (its display name, its bus address) to a descriptor once it accepts
