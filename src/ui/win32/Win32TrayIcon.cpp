@@ -18,6 +18,9 @@ namespace {
 
 constexpr UINT kIconId = 1;
 constexpr UINT WM_TRAYICON = WM_APP + 1;
+// Two key selections closer than this are one press of a key: the fastest keyboard repeat Windows
+// offers sends about thirty key-downs a second, and no person presses a key twice faster than that.
+constexpr DWORD kOnePressMs = 1000 / 30;
 
 TShiftState KeyState() {
     TShiftState Shift = 0;
@@ -242,14 +245,13 @@ void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
         FTray.DblClick();
         break;
     case NIN_KEYSELECT:
-        // Enter or Space on the icon that has the keyboard: what a double click does.
-        FTray.DblClick();
+        KeySelect(Last == NIN_KEYSELECT);
         break;
     case NIN_SELECT:
         // After a click the shell reports the mouse's selection too, which the buttons above have
         // answered; without one before it the selection was made from the keyboard.
         if (Last != WM_LBUTTONUP && Last != WM_RBUTTONUP && Last != WM_MBUTTONUP) {
-            FTray.DblClick();
+            KeySelect(Last == NIN_SELECT);
         }
         break;
     case WM_CONTEXTMENU:
@@ -262,6 +264,24 @@ void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
     default:
         break;
     }
+}
+
+void TWin32TrayIconPeer::KeySelect(bool Repeated) {
+    // Windows sends two selections for one press of Enter (one for Space), both while it handles the one
+    // key-down, so the second is on its way before the first is answered. Moving applies the speed and
+    // hands the shell a new picture, which takes its time; the pair is therefore timed from the end of
+    // that, not from the first message's arrival. Two presses, or a held key's repeats, come further
+    // apart than the fastest keyboard repeat.
+    const DWORD Now = ::GetTickCount();
+    if (Repeated && FKeySelectOpen && Now - FKeySelectDone < kOnePressMs) {
+        FKeySelectOpen = false;
+        return;
+    }
+    // Marked before moving too: an error box's message loop may take the pair's second message.
+    FKeySelectOpen = true;
+    FKeySelectDone = Now;
+    FTray.DblClick();
+    FKeySelectDone = ::GetTickCount();
 }
 
 } // namespace ui::win32

@@ -51,6 +51,9 @@ public:
 private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
     void Input(UINT Event, int X, int Y);
+    // Enter or Space on the icon: what a double click does, once for each press of the key. Repeated
+    // tells that the event before was the same selection.
+    void KeySelect(bool Repeated);
     // Puts the icon with its present picture and tip into the notification area.
     void Add();
     // Hands the shell the present picture and tip, adding the icon where the shell lacks it.
@@ -69,6 +72,10 @@ private:
     UINT FDpi = 96;
     int FImageSize = 0;
     UINT FLastEvent = 0;
+    // The last key selection that moved: when its handling ended, and whether a second message of the
+    // same press may still follow it.
+    DWORD FKeySelectDone = 0;
+    bool FKeySelectOpen = false;
     bool FAdded = false;
     // The icon was handed to the shell and not taken back, whatever the shell answered.
     bool FOffered = false;

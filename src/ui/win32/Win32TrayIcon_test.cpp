@@ -103,6 +103,7 @@ public:
         Tray.SetIcons(&Images);
         Tray.OnDblClick = [this](TObject*) {
             ++DblClicks;
+            ::Sleep(MoveMs);
         };
         Tray.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
             if (Button == TMouseButton::mbRight) {
@@ -114,6 +115,8 @@ public:
     TTrayIcon Tray{this};
     int DblClicks = 0;
     int RightPresses = 0;
+    // How long moving to the next slot takes: applying the speed and the new picture.
+    DWORD MoveMs = 0;
 };
 
 class Win32TrayIcon : public ::testing::Test {
@@ -248,6 +251,41 @@ TEST_F(Win32TrayIcon, KeysOnTheIconDoWhatTheMouseDoes) {
         EXPECT_EQ(Form->DblClicks, Case.DblClicks);
         EXPECT_EQ(Form->RightPresses, Case.RightPresses);
         ShellSends(WM_MOUSEMOVE); // the cases do not lean on each other
+    }
+}
+
+TEST_F(Win32TrayIcon, EachKeyPressMovesOneSlot) {
+    Form->Tray.SetVisible(true);
+    // Windows sends two key selections for one press of Enter, one for Space; 0 stands for a person's
+    // pause between two presses.
+    constexpr UINT Pause = 0;
+    const struct {
+        const char* Name;
+        std::vector<UINT> Events;
+        DWORD MoveMs;
+        int Moves;
+    } Cases[] = {
+        {"Enter", {NIN_KEYSELECT, NIN_KEYSELECT}, 0, 1},
+        {"Enter while moving takes its time", {NIN_KEYSELECT, NIN_KEYSELECT}, 200, 1},
+        {"Enter twice", {NIN_KEYSELECT, NIN_KEYSELECT, Pause, NIN_KEYSELECT, NIN_KEYSELECT}, 0, 2},
+        {"Space twice", {NIN_KEYSELECT, Pause, NIN_KEYSELECT}, 0, 2},
+        {"Space three times", {NIN_KEYSELECT, Pause, NIN_KEYSELECT, Pause, NIN_KEYSELECT}, 0, 3},
+        {"Enter on an icon chosen by the mouse", {NIN_SELECT, NIN_SELECT}, 0, 1},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Form->DblClicks = 0;
+        Form->MoveMs = Case.MoveMs;
+        for (const UINT Event : Case.Events) {
+            if (Event == Pause) {
+                // A quick second press, yet slower than the keyboard's fastest repeat.
+                ::Sleep(80);
+            } else {
+                ShellSends(Event);
+            }
+        }
+        EXPECT_EQ(Form->DblClicks, Case.Moves);
+        ::Sleep(80); // the cases do not lean on each other
     }
 }
 
