@@ -224,6 +224,10 @@ speeds_set() {
     grep -oE "SystemParametersInfo \(113, 0, 0x[0-9a-f]+, 2\)" "$app_log" |
         sed -E 's/.*0x([0-9a-f]+).*/\1/' | while read -r h; do printf '%d ' "0x$h"; done
 }
+# Whether the speeds set so far are List ("3 20 "), read anew at each call so that retry can wait for it.
+speeds_are() { # list
+    test "$(speeds_set)" = "$1"
+}
 
 screenshot() {
     import -window root "$shots/$1.png"
@@ -538,16 +542,19 @@ scenario_dpi() {
 }
 
 # The tray icon from the keyboard, as the shell reports keys with notification-icon version 4: Enter or
-# Space on the icon (NIN_KEYSELECT) does what a double click does, the context-menu key (WM_CONTEXTMENU)
-# what the right button's press does. A right double click shows the window and cycles.
+# Space on the icon (NIN_KEYSELECT) does what a double click does, once for each press, although Windows
+# reports one press of Enter twice; the context-menu key (WM_CONTEXTMENU) does what the right button's
+# press does. A right double click shows the window and cycles.
 scenario_traykeys() {
     write_config "$(rewritten_config 3 35)"
     start_app /T
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
     sleep 1
     tray_picture "$work/main-icon.png"
-    check "key selection delivered" shell_says key-select
-    retry 5 test "$(speeds_set)" = "3 " || fail "a key selection applies preset 1 (3), calls: $(speeds_set)"
+    check "Enter delivered" shell_says key-enter
+    retry 5 speeds_are "3 " || fail "Enter applies preset 1 (3), calls: $(speeds_set)"
+    sleep 1
+    speeds_are "3 " || fail "one press of Enter moves one slot, calls: $(speeds_set)"
     tray_picture "$work/image1.png"
     check "a key selection shows image 1" bash -c "! cmp -s '$work/main-icon.png' '$work/image1.png'"
     check "no window after a key selection" no_main_window
@@ -560,9 +567,12 @@ scenario_traykeys() {
     retry 10 no_main_window || fail "最小化 did not hide the window"
     click_tray 3 2
     retry 10 main_window >/dev/null || fail "a right double click did not show the window"
-    check "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)" \
-        retry 5 test "$(speeds_set)" = "3 20 "
+    retry 5 speeds_are "3 20 " || fail "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)"
     wait_main_window
+    check "Space delivered" shell_says key-space
+    check "Space again" shell_says key-space
+    retry 5 speeds_are "3 20 10 3 " ||
+        fail "two presses of Space move two slots, to the current speed (10) and preset 1 (3), calls: $(speeds_set)"
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
 }

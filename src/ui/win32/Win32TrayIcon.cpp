@@ -11,6 +11,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui::win32 {
 
@@ -20,7 +21,8 @@ constexpr UINT kIconId = 1;
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // Two key selections closer than this are one press of a key: the fastest keyboard repeat Windows
 // offers sends about thirty key-downs a second, and no person presses a key twice faster than that.
-constexpr DWORD kOnePressMs = 1000 / 30;
+constexpr UINT kOnePressMs = 1000 / 30;
+constexpr UINT_PTR kKeySelectTimer = 1;
 
 TShiftState KeyState() {
     TShiftState Shift = 0;
@@ -212,6 +214,11 @@ LRESULT TWin32TrayIconPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, L
         // in W.
         Input(LOWORD(L), GET_X_LPARAM(W), GET_Y_LPARAM(W));
         return 0;
+    case WM_TIMER:
+        if (W == kKeySelectTimer) {
+            MoveForKey();
+        }
+        return 0;
     case WM_DPICHANGED:
         // The scale of the display that holds the notification area changed.
         FDpi = HIWORD(W);
@@ -267,21 +274,30 @@ void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
 }
 
 void TWin32TrayIconPeer::KeySelect(bool Repeated) {
-    // Windows sends two selections for one press of Enter (one for Space), both while it handles the one
-    // key-down, so the second is on its way before the first is answered. Moving applies the speed and
-    // hands the shell a new picture, which takes its time; the pair is therefore timed from the end of
-    // that, not from the first message's arrival. Two presses, or a held key's repeats, come further
-    // apart than the fastest keyboard repeat.
+    // Windows sends two selections for one press of Enter (one for Space), one right after the other
+    // while it handles the key-down. So a selection waits a moment before it moves, and the second of
+    // a pair arrives while it waits: moving (applying the speed, handing the shell a new picture) takes
+    // its time, and a press that comes during it arrives only afterwards, unlike the pair's second
+    // message, which would then look as late as a new press. Two presses, or a held key's repeats, come
+    // further apart than the fastest keyboard repeat.
     const DWORD Now = ::GetTickCount();
-    if (Repeated && FKeySelectOpen && Now - FKeySelectDone < kOnePressMs) {
-        FKeySelectOpen = false;
-        return;
+    if (FKeySelectWaits) {
+        if (Repeated && Now - FKeySelectAt < kOnePressMs) {
+            return;
+        }
+        // A new press while the last one still waits (its timer held up behind other messages).
+        MoveForKey();
     }
-    // Marked before moving too: an error box's message loop may take the pair's second message.
-    FKeySelectOpen = true;
-    FKeySelectDone = Now;
-    FTray.DblClick();
-    FKeySelectDone = ::GetTickCount();
+    FKeySelectWaits = true;
+    FKeySelectAt = Now;
+    ::SetTimer(Window(), kKeySelectTimer, kOnePressMs, nullptr);
+}
+
+void TWin32TrayIconPeer::MoveForKey() {
+    ::KillTimer(Window(), kKeySelectTimer);
+    if (std::exchange(FKeySelectWaits, false)) {
+        FTray.DblClick();
+    }
 }
 
 } // namespace ui::win32

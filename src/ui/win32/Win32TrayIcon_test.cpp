@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui::win32 {
@@ -141,6 +143,37 @@ protected:
         ::SendMessageW(Peer->Window(), WM_APP + 1, MAKEWPARAM(1200, 8), MAKELPARAM(Event, 1));
     }
 
+    // Input on the icon as Explorer reports it, from a thread of its own and without waiting for the
+    // answer, while this thread runs its message loop; kPause stands for a person's pause between two
+    // quick presses.
+    static constexpr UINT kPause = 0;
+    void ShellReports(const std::vector<UINT>& Events) {
+        std::atomic<bool> Done = false;
+        std::thread Explorer([&] {
+            for (const UINT Event : Events) {
+                if (Event == kPause) {
+                    ::Sleep(80);
+                } else {
+                    ::SendNotifyMessageW(Peer->Window(), WM_APP + 1, MAKEWPARAM(1200, 8),
+                                         MAKELPARAM(Event, 1));
+                }
+            }
+            Done = true;
+        });
+        // Until the last selection has had time to move.
+        DWORD Quiet = 0;
+        while (Quiet < 150) {
+            const bool Idle = Done;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG Message;
+            while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+                ::DispatchMessageW(&Message);
+            }
+            Quiet = Idle ? Quiet + 10 : 0;
+        }
+        Explorer.join();
+    }
+
     TFakeShell Shell;
     TWin32Backend Backend;
     TApplication Application{u"Tavelko"};
@@ -245,9 +278,7 @@ TEST_F(Win32TrayIcon, KeysOnTheIconDoWhatTheMouseDoes) {
         SCOPED_TRACE(Case.Name);
         Form->DblClicks = 0;
         Form->RightPresses = 0;
-        for (const UINT Event : Case.Events) {
-            ShellSends(Event);
-        }
+        ShellReports(Case.Events);
         EXPECT_EQ(Form->DblClicks, Case.DblClicks);
         EXPECT_EQ(Form->RightPresses, Case.RightPresses);
         ShellSends(WM_MOUSEMOVE); // the cases do not lean on each other
@@ -256,9 +287,7 @@ TEST_F(Win32TrayIcon, KeysOnTheIconDoWhatTheMouseDoes) {
 
 TEST_F(Win32TrayIcon, EachKeyPressMovesOneSlot) {
     Form->Tray.SetVisible(true);
-    // Windows sends two key selections for one press of Enter, one for Space; 0 stands for a person's
-    // pause between two presses.
-    constexpr UINT Pause = 0;
+    // Windows sends two key selections for one press of Enter, one for Space.
     const struct {
         const char* Name;
         std::vector<UINT> Events;
@@ -266,26 +295,19 @@ TEST_F(Win32TrayIcon, EachKeyPressMovesOneSlot) {
         int Moves;
     } Cases[] = {
         {"Enter", {NIN_KEYSELECT, NIN_KEYSELECT}, 0, 1},
-        {"Enter while moving takes its time", {NIN_KEYSELECT, NIN_KEYSELECT}, 200, 1},
-        {"Enter twice", {NIN_KEYSELECT, NIN_KEYSELECT, Pause, NIN_KEYSELECT, NIN_KEYSELECT}, 0, 2},
-        {"Space twice", {NIN_KEYSELECT, Pause, NIN_KEYSELECT}, 0, 2},
-        {"Space three times", {NIN_KEYSELECT, Pause, NIN_KEYSELECT, Pause, NIN_KEYSELECT}, 0, 3},
+        {"Enter while moving takes its time", {NIN_KEYSELECT, NIN_KEYSELECT}, 300, 1},
+        {"Enter twice", {NIN_KEYSELECT, NIN_KEYSELECT, kPause, NIN_KEYSELECT, NIN_KEYSELECT}, 0, 2},
+        {"Space twice", {NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 0, 2},
+        {"Space twice, the second while the first moves", {NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 300, 2},
+        {"Space three times", {NIN_KEYSELECT, kPause, NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 0, 3},
         {"Enter on an icon chosen by the mouse", {NIN_SELECT, NIN_SELECT}, 0, 1},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         Form->DblClicks = 0;
         Form->MoveMs = Case.MoveMs;
-        for (const UINT Event : Case.Events) {
-            if (Event == Pause) {
-                // A quick second press, yet slower than the keyboard's fastest repeat.
-                ::Sleep(80);
-            } else {
-                ShellSends(Event);
-            }
-        }
+        ShellReports(Case.Events);
         EXPECT_EQ(Form->DblClicks, Case.Moves);
-        ::Sleep(80); // the cases do not lean on each other
     }
 }
 
