@@ -279,6 +279,11 @@ shell_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
     "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
 }
+# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program.
+reader_says() {
+    [[ -n $shell_exe ]] || fail "no shell program given"
+    "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
+}
 # Pixels of the tray icon's picture now that differ from File.
 pixels_off() {
     local differ
@@ -801,6 +806,41 @@ scenario_shell() {
     keys alt+F4
     retry 15 program_ended || fail "Alt+F4 did not end the program"
     check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
+}
+
+# The controls are the system's own, which Windows' accessibility reads by itself: the twenty speeds
+# radio buttons named 1 to 20 with the selected one checked, in a group box "移動速度", and a tool bar
+# whose buttons carry their captions. A radio item's default action (BM_CLICK) selects it for "更新".
+# Wine's oleacc knows no buttons or tool bars, so each control reads there as a plain client area
+# named by its text; Windows' own gives the roles (radio button, push button) and the checked state.
+scenario_reader() {
+    rm -f "$(config_file)"
+    start_app
+    wait_main_window
+    reader_says controls >"$work/controls.txt" || fail "the reader did not find the window"
+    cp "$work/controls.txt" "$shots/reader-controls.txt"
+    has() { grep -qxF "$1" "$work/controls.txt" || fail "no line \"$1\" in: $(cat "$work/controls.txt")"; }
+    has 'window Tavelko | "client" Tavelko'
+    has 'Button group unchecked 移動速度 | "client" 移動速度'
+    local s state
+    for s in $(seq 1 20); do
+        state=unchecked
+        [[ $s == 10 ]] && state=checked
+        has "Button radio $state $s | \"client\" $s"
+    done
+    test "$(grep -c ' checked ' "$work/controls.txt")" = 1 || fail "more than one item checked"
+    test "$(grep '^tool-button' "$work/controls.txt" | cut -d' ' -f2 | tr '\n' ' ')" = "更新 最小化 設定１(10) 設定２(10) 終了 " ||
+        fail "the tool buttons read: $(grep '^tool-button' "$work/controls.txt")"
+    check "the default action of 5 delivered" reader_says click 5
+    reader_says controls >"$work/controls.txt"
+    has 'Button radio checked 5 | "client" 5'
+    has 'Button radio unchecked 10 | "client" 10'
+    check "choosing applies nothing, calls: $(speeds_set)" test -z "$(speeds_set)"
+    click_button 更新
+    check "更新 applies the item chosen by its action (5), calls: $(speeds_set)" retry 5 speed_set 5
+    screenshot reader-applied-5
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
 # Other tests of Tavelko.exe source this script for its functions (tests/package/installer_test.sh).
