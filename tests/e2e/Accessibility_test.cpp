@@ -169,8 +169,13 @@ TEST_F(AccessibilityTest, AScreenReaderChoosesASpeedAndAppliesItByTheControlsAct
     EXPECT_EQ(Role(Window), ATSPI_ROLE_FRAME) << "a screen reader announces a frame as a window";
     EXPECT_EQ(Name(Window), kTitle);
 
+    // The speeds stand in a group whose name a screen reader says on entering it.
+    const TAccessible Group =
+        Find(Window, [](AtspiAccessible* A) { return Name(A) == "移動速度" && Role(A) != ATSPI_ROLE_LABEL; });
+    ASSERT_TRUE(Group) << "no group named 移動速度";
+    EXPECT_EQ(Role(Group.get()), ATSPI_ROLE_PANEL);
     for (int Speed = 1; Speed <= 20; ++Speed) {
-        EXPECT_TRUE(FindNamed(Window, ATSPI_ROLE_RADIO_BUTTON, std::to_string(Speed))) << Speed;
+        EXPECT_TRUE(FindNamed(Group.get(), ATSPI_ROLE_RADIO_BUTTON, std::to_string(Speed))) << Speed;
     }
     // The preset buttons show their presets, which start as the system's speed.
     for (const char* Caption : {"更新", "最小化", "設定１(10)", "設定２(10)", "終了"}) {
