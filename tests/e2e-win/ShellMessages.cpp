@@ -1,5 +1,7 @@
 // Speaks to a running Tavelko.exe as the Windows shell does, for the end-to-end tests:
-//   tavelko_e2e_shell key-select      Enter on the focused tray icon (NIN_KEYSELECT)
+//   tavelko_e2e_shell key-enter       Enter on the focused tray icon (NIN_KEYSELECT twice, as Windows
+//                                     reports one press of Enter)
+//   tavelko_e2e_shell key-space       Space on it (NIN_KEYSELECT once)
 //   tavelko_e2e_shell context-menu    the context-menu key on it (WM_CONTEXTMENU)
 //   tavelko_e2e_shell drop-icon       the notification area loses the icon, as when Explorer ends
 //   tavelko_e2e_shell taskbar-created the broadcast of a new task bar
@@ -35,6 +37,19 @@ int TrayEvent(UINT Event) {
         return 1;
     }
     ::SendMessageW(Tray, kCallback, MAKEWPARAM(1200, 8), MAKELPARAM(Event, kIconId));
+    return 0;
+}
+
+// Keys on the icon come as Explorer reports them, without waiting for the program to answer: all of one
+// press queued before the program has handled the first.
+int KeyEvents(UINT Event, int Count) {
+    HWND Tray = Find(kTrayClass);
+    if (Tray == nullptr) {
+        return 1;
+    }
+    for (int I = 0; I < Count; ++I) {
+        ::SendNotifyMessageW(Tray, kCallback, MAKEWPARAM(1200, 8), MAKELPARAM(Event, kIconId));
+    }
     return 0;
 }
 
@@ -151,8 +166,11 @@ int TaskbarWindows() {
 
 int main(int argc, char** argv) {
     const char* What = argc > 1 ? argv[1] : "";
-    if (std::strcmp(What, "key-select") == 0) {
-        return TrayEvent(NIN_KEYSELECT);
+    if (std::strcmp(What, "key-enter") == 0) {
+        return KeyEvents(NIN_KEYSELECT, 2);
+    }
+    if (std::strcmp(What, "key-space") == 0) {
+        return KeyEvents(NIN_KEYSELECT, 1);
     }
     if (std::strcmp(What, "context-menu") == 0) {
         return TrayEvent(WM_CONTEXTMENU);

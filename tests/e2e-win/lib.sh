@@ -220,6 +220,11 @@ speeds_set() {
         sed -E 's/.*0x([0-9a-f]+).*/\1/' | while read -r h; do printf '%d ' "0x$h"; done
 }
 
+# Whether the speeds set so far are List ("3 20 "), read anew at each call so that retry can wait for it.
+speeds_are() { # list
+    test "$(speeds_set)" = "$1"
+}
+
 screenshot() {
     import -window root "$shots/$1.png"
 }
@@ -269,6 +274,11 @@ tray_picture() { # file
 shell_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
     "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
+}
+# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program.
+reader_says() {
+    [[ -n $shell_exe ]] || fail "no shell program given"
+    "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
 }
 # Pixels of the tray icon's picture now that differ from File.
 pixels_off() {

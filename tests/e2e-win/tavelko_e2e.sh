@@ -233,16 +233,19 @@ scenario_dpi() {
 }
 
 # The tray icon from the keyboard, as the shell reports keys with notification-icon version 4: Enter or
-# Space on the icon (NIN_KEYSELECT) does what a double click does, the context-menu key (WM_CONTEXTMENU)
-# what the right button's press does. A right double click shows the window and cycles.
+# Space on the icon (NIN_KEYSELECT) does what a double click does, once for each press, although Windows
+# reports one press of Enter twice; the context-menu key (WM_CONTEXTMENU) does what the right button's
+# press does. A right double click shows the window and cycles.
 scenario_traykeys() {
     write_config "$(rewritten_config 3 35)"
     start_app /T
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
     sleep 1
     tray_picture "$work/main-icon.png"
-    check "key selection delivered" shell_says key-select
-    retry 5 test "$(speeds_set)" = "3 " || fail "a key selection applies preset 1 (3), calls: $(speeds_set)"
+    check "Enter delivered" shell_says key-enter
+    retry 5 speeds_are "3 " || fail "Enter applies preset 1 (3), calls: $(speeds_set)"
+    sleep 1
+    speeds_are "3 " || fail "one press of Enter moves one slot, calls: $(speeds_set)"
     tray_picture "$work/image1.png"
     check "a key selection shows image 1" bash -c "! cmp -s '$work/main-icon.png' '$work/image1.png'"
     check "no window after a key selection" no_main_window
@@ -255,9 +258,12 @@ scenario_traykeys() {
     retry 10 no_main_window || fail "最小化 did not hide the window"
     click_tray 3 2
     retry 10 main_window >/dev/null || fail "a right double click did not show the window"
-    check "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)" \
-        retry 5 test "$(speeds_set)" = "3 20 "
+    retry 5 speeds_are "3 20 " || fail "a right double click cycles to preset 2 (35 as 20), calls: $(speeds_set)"
     wait_main_window
+    check "Space delivered" shell_says key-space
+    check "Space again" shell_says key-space
+    retry 5 speeds_are "3 20 10 3 " ||
+        fail "two presses of Space move two slots, to the current speed (10) and preset 1 (3), calls: $(speeds_set)"
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
@@ -517,6 +523,41 @@ scenario_heldlong() {
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
     check "the close too: $(cat "$(config_file)")" rewritten_config_is 14 35
+}
+
+# The controls are the system's own, which Windows' accessibility reads by itself: the twenty speeds
+# radio buttons named 1 to 20 with the selected one checked, in a group box "移動速度", and a tool bar
+# whose buttons carry their captions. A radio item's default action (BM_CLICK) selects it for "更新".
+# Wine's oleacc knows no buttons or tool bars, so each control reads there as a plain client area
+# named by its text; Windows' own gives the roles (radio button, push button) and the checked state.
+scenario_reader() {
+    rm -f "$(config_file)"
+    start_app
+    wait_main_window
+    reader_says controls >"$work/controls.txt" || fail "the reader did not find the window"
+    cp "$work/controls.txt" "$shots/reader-controls.txt"
+    has() { grep -qxF "$1" "$work/controls.txt" || fail "no line \"$1\" in: $(cat "$work/controls.txt")"; }
+    has 'window Tavelko | "client" Tavelko'
+    has 'Button group unchecked 移動速度 | "client" 移動速度'
+    local s state
+    for s in $(seq 1 20); do
+        state=unchecked
+        [[ $s == 10 ]] && state=checked
+        has "Button radio $state $s | \"client\" $s"
+    done
+    test "$(grep -c ' checked ' "$work/controls.txt")" = 1 || fail "more than one item checked"
+    test "$(grep '^tool-button' "$work/controls.txt" | cut -d' ' -f2 | tr '\n' ' ')" = "更新 最小化 設定１(10) 設定２(10) 終了 " ||
+        fail "the tool buttons read: $(grep '^tool-button' "$work/controls.txt")"
+    check "the default action of 5 delivered" reader_says click 5
+    reader_says controls >"$work/controls.txt"
+    has 'Button radio checked 5 | "client" 5'
+    has 'Button radio unchecked 10 | "client" 10'
+    check "choosing applies nothing, calls: $(speeds_set)" test -z "$(speeds_set)"
+    click_button 更新
+    check "更新 applies the item chosen by its action (5), calls: $(speeds_set)" retry 5 speed_set 5
+    screenshot reader-applied-5
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
 # Sourced, this script gives the scenarios' functions alone.

@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "ui/Application.h"
+#include "ui/qt/QtAccessible.h"
 #include "ui/qt/QtFormPeer.h"
 #include "ui/qt/QtImageResource.h"
 #include "ui/qt/QtSessionEnd.h"
@@ -26,6 +27,7 @@ TQtBackend::TQtBackend(int& argc, char** argv) : FApp(std::make_unique<QApplicat
     // The program lives on in the notification area while no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ImageResource(u"MAINICON"));
+    InstallAccessibleFactory();
     FSessionEnd =
         std::make_unique<TQtSessionEnd>([this] { QueryAtSessionEnd(); }, [this] { ExitAtSessionEnd(); });
 }

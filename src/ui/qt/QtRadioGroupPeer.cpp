@@ -13,7 +13,13 @@ namespace ui::qt {
 TQtRadioGroupPeer::TQtRadioGroupPeer(TRadioGroup& Group, QGroupBox* Box)
     : FGroup(Group), FBox(Box), FButtonGroup(new QButtonGroup(Box)) {
     FBox->setTitle(ToQString(Group.Caption()));
-    QObject::connect(FButtonGroup, &QButtonGroup::idClicked, [this](int Id) { FGroup.SetItemIndex(Id); });
+    // The checked button is the selection, however it came to be checked: a click, an arrow key, or a
+    // screen reader's Toggle action, which checks the button without a click.
+    QObject::connect(FButtonGroup, &QButtonGroup::idToggled, [this](int Id, bool Checked) {
+        if (Checked) {
+            FGroup.SetItemIndex(Id);
+        }
+    });
     Rebuild();
 }
 

@@ -11,6 +11,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui::win32 {
 
@@ -18,6 +19,10 @@ namespace {
 
 constexpr UINT kIconId = 1;
 constexpr UINT WM_TRAYICON = WM_APP + 1;
+// Two key selections closer than this are one press of a key: the fastest keyboard repeat Windows
+// offers sends about thirty key-downs a second, and no person presses a key twice faster than that.
+constexpr UINT kOnePressMs = 1000 / 30;
+constexpr UINT_PTR kKeySelectTimer = 1;
 
 TShiftState KeyState() {
     TShiftState Shift = 0;
@@ -209,6 +214,11 @@ LRESULT TWin32TrayIconPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, L
         // in W.
         Input(LOWORD(L), GET_X_LPARAM(W), GET_Y_LPARAM(W));
         return 0;
+    case WM_TIMER:
+        if (W == kKeySelectTimer) {
+            MoveForKey();
+        }
+        return 0;
     case WM_DPICHANGED:
         // The scale of the display that holds the notification area changed.
         FDpi = HIWORD(W);
@@ -242,14 +252,13 @@ void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
         FTray.DblClick();
         break;
     case NIN_KEYSELECT:
-        // Enter or Space on the icon that has the keyboard: what a double click does.
-        FTray.DblClick();
+        KeySelect(Last == NIN_KEYSELECT);
         break;
     case NIN_SELECT:
         // After a click the shell reports the mouse's selection too, which the buttons above have
         // answered; without one before it the selection was made from the keyboard.
         if (Last != WM_LBUTTONUP && Last != WM_RBUTTONUP && Last != WM_MBUTTONUP) {
-            FTray.DblClick();
+            KeySelect(Last == NIN_SELECT);
         }
         break;
     case WM_CONTEXTMENU:
@@ -261,6 +270,33 @@ void TWin32TrayIconPeer::Input(UINT Event, int X, int Y) {
         break;
     default:
         break;
+    }
+}
+
+void TWin32TrayIconPeer::KeySelect(bool Repeated) {
+    // Windows sends two selections for one press of Enter (one for Space), one right after the other
+    // while it handles the key-down. So a selection waits a moment before it moves, and the second of
+    // a pair arrives while it waits: moving (applying the speed, handing the shell a new picture) takes
+    // its time, and a press that comes during it arrives only afterwards, unlike the pair's second
+    // message, which would then look as late as a new press. Two presses, or a held key's repeats, come
+    // further apart than the fastest keyboard repeat.
+    const DWORD Now = ::GetTickCount();
+    if (FKeySelectWaits) {
+        if (Repeated && Now - FKeySelectAt < kOnePressMs) {
+            return;
+        }
+        // A new press while the last one still waits (its timer held up behind other messages).
+        MoveForKey();
+    }
+    FKeySelectWaits = true;
+    FKeySelectAt = Now;
+    ::SetTimer(Window(), kKeySelectTimer, kOnePressMs, nullptr);
+}
+
+void TWin32TrayIconPeer::MoveForKey() {
+    ::KillTimer(Window(), kKeySelectTimer);
+    if (std::exchange(FKeySelectWaits, false)) {
+        FTray.DblClick();
     }
 }
 

@@ -51,6 +51,11 @@ public:
 private:
     LRESULT HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) override;
     void Input(UINT Event, int X, int Y);
+    // Enter or Space on the icon: what a double click does, once for each press of the key. Repeated
+    // tells that the event before was the same selection.
+    void KeySelect(bool Repeated);
+    // Moves for the key selection that waits, if one does.
+    void MoveForKey();
     // Puts the icon with its present picture and tip into the notification area.
     void Add();
     // Hands the shell the present picture and tip, adding the icon where the shell lacks it.
@@ -69,6 +74,10 @@ private:
     UINT FDpi = 96;
     int FImageSize = 0;
     UINT FLastEvent = 0;
+    // A key selection waits a moment for the second message of its press: whether one waits, and when
+    // it came.
+    bool FKeySelectWaits = false;
+    DWORD FKeySelectAt = 0;
     bool FAdded = false;
     // The icon was handed to the shell and not taken back, whatever the shell answered.
     bool FOffered = false;

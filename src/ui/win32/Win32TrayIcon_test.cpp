@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui::win32 {
@@ -103,6 +105,7 @@ public:
         Tray.SetIcons(&Images);
         Tray.OnDblClick = [this](TObject*) {
             ++DblClicks;
+            ::Sleep(MoveMs);
         };
         Tray.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
             if (Button == TMouseButton::mbRight) {
@@ -114,6 +117,8 @@ public:
     TTrayIcon Tray{this};
     int DblClicks = 0;
     int RightPresses = 0;
+    // How long moving to the next slot takes: applying the speed and the new picture.
+    DWORD MoveMs = 0;
 };
 
 class Win32TrayIcon : public ::testing::Test {
@@ -136,6 +141,37 @@ protected:
     void ShellSends(UINT Event) {
         ASSERT_FALSE(Shell.Calls.empty());
         ::SendMessageW(Peer->Window(), WM_APP + 1, MAKEWPARAM(1200, 8), MAKELPARAM(Event, 1));
+    }
+
+    // Input on the icon as Explorer reports it, from a thread of its own and without waiting for the
+    // answer, while this thread runs its message loop; kPause stands for a person's pause between two
+    // quick presses.
+    static constexpr UINT kPause = 0;
+    void ShellReports(const std::vector<UINT>& Events) {
+        std::atomic<bool> Done = false;
+        std::thread Explorer([&] {
+            for (const UINT Event : Events) {
+                if (Event == kPause) {
+                    ::Sleep(80);
+                } else {
+                    ::SendNotifyMessageW(Peer->Window(), WM_APP + 1, MAKEWPARAM(1200, 8),
+                                         MAKELPARAM(Event, 1));
+                }
+            }
+            Done = true;
+        });
+        // Until the last selection has had time to move.
+        DWORD Quiet = 0;
+        while (Quiet < 150) {
+            const bool Idle = Done;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG Message;
+            while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+                ::DispatchMessageW(&Message);
+            }
+            Quiet = Idle ? Quiet + 10 : 0;
+        }
+        Explorer.join();
     }
 
     TFakeShell Shell;
@@ -242,12 +278,36 @@ TEST_F(Win32TrayIcon, KeysOnTheIconDoWhatTheMouseDoes) {
         SCOPED_TRACE(Case.Name);
         Form->DblClicks = 0;
         Form->RightPresses = 0;
-        for (const UINT Event : Case.Events) {
-            ShellSends(Event);
-        }
+        ShellReports(Case.Events);
         EXPECT_EQ(Form->DblClicks, Case.DblClicks);
         EXPECT_EQ(Form->RightPresses, Case.RightPresses);
         ShellSends(WM_MOUSEMOVE); // the cases do not lean on each other
+    }
+}
+
+TEST_F(Win32TrayIcon, EachKeyPressMovesOneSlot) {
+    Form->Tray.SetVisible(true);
+    // Windows sends two key selections for one press of Enter, one for Space.
+    const struct {
+        const char* Name;
+        std::vector<UINT> Events;
+        DWORD MoveMs;
+        int Moves;
+    } Cases[] = {
+        {"Enter", {NIN_KEYSELECT, NIN_KEYSELECT}, 0, 1},
+        {"Enter while moving takes its time", {NIN_KEYSELECT, NIN_KEYSELECT}, 300, 1},
+        {"Enter twice", {NIN_KEYSELECT, NIN_KEYSELECT, kPause, NIN_KEYSELECT, NIN_KEYSELECT}, 0, 2},
+        {"Space twice", {NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 0, 2},
+        {"Space twice, the second while the first moves", {NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 300, 2},
+        {"Space three times", {NIN_KEYSELECT, kPause, NIN_KEYSELECT, kPause, NIN_KEYSELECT}, 0, 3},
+        {"Enter on an icon chosen by the mouse", {NIN_SELECT, NIN_SELECT}, 0, 1},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Form->DblClicks = 0;
+        Form->MoveMs = Case.MoveMs;
+        ShellReports(Case.Events);
+        EXPECT_EQ(Form->DblClicks, Case.Moves);
     }
 }
 
