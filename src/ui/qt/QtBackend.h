@@ -3,6 +3,8 @@
 
 #include "ui/Backend.h"
 
+#include <QString>
+
 #include <memory>
 
 class QApplication;
@@ -30,6 +32,8 @@ public:
     void SetCursor(TCursor Cursor) override;
     void Run() override;
     void Terminate() override;
+    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
+                                      std::chrono::steady_clock::time_point Deadline) override;
 
 private:
     // The session ends: the main form's close query saves what it keeps, as at the end of a Windows
@@ -37,6 +41,8 @@ private:
     // writes its message to standard error.
     void QueryAtSessionEnd();
     void ExitAtSessionEnd();
+    // The launcher's activation token, taken before Qt's start, which reads and removes DESKTOP_STARTUP_ID.
+    QString FActivationToken;
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<TQtSessionEnd> FSessionEnd;
     TApplication* FApplication = nullptr;
