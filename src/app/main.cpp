@@ -212,7 +212,9 @@ void TmainForm::RemoteRequest(ui::TObject* Sender, const ui::TRemoteRequest& Req
         break;
     }
     case ui::TRemoteVerb::rvShow:
+        // Unlike the press, which finds the window in the tray, a verb may find it shown behind others.
         TrayIconMouseDown(Sender, ui::TMouseButton::mbRight, 0, 0, 0);
+        BringToFront();
         break;
     }
 }
