@@ -134,13 +134,6 @@ scenario_upgrade() {
     check_installed
     check_run_value
 
-    # The installer's Japanese dialogs ask for the font Japanese Windows has; this prefix has Noto instead.
-    printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n%s\r\n"%s"="Noto Sans CJK JP"\r\n' \
-        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' 'ＭＳ Ｐゴシック' |
-        iconv -f UTF-8 -t UTF-16LE >"$work/fonts.reg"
-    wine_in_prefix regedit /S "$(wine_in_prefix winepath -w "$work/fonts.reg" 2>/dev/null | tr -d '\r')" ||
-        fail "could not set the dialog font"
-
     local broken='<?xml version="1.0" encoding="utf-8"?><root><Set>'
     write_config "$broken"
     exe=$program_dir/Tavelko.exe
