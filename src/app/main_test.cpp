@@ -362,9 +362,6 @@ TEST_F(MainFormTest, AFolderThatIsGoneAtTheCloseKeepsTheWindowOpen) {
     EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(3, 3));
 }
 
-} // namespace
-} // namespace app
-
 // ---- requests from a later start
 
 TEST_F(MainFormTest, VerbsMoveAsTheTrayIconDoesAndSetItsHint) {
@@ -430,3 +427,6 @@ TEST_F(MainFormTest, TheStatusIsTheSlotInForceAndTheSpeedLastApplied) {
     EXPECT_EQ(Form.Remote.Slot(), 1);
     EXPECT_EQ(Form.Remote.Speed(), 20);
 }
+
+} // namespace
+} // namespace app
