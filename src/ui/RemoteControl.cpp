@@ -15,16 +15,13 @@ void TRemoteControl::SetStatus(int Slot, std::int32_t Speed) {
 }
 
 TRemoteAnswer TRemoteControl::Accept(const TRemoteRequest&) {
-    if (!OnRequest) {
-        return TRemoteAnswer::raNotReady;
-    }
     // A box runs a message loop of its own, which would take the request in and open a second box on
-    // top of the first; the sender is told instead.
+    // top of the first; the sender is told instead, also while the window is still being made.
     TForm* Form = OwnerForm();
     if (Form != nullptr && Form->Application().ModalBoxShown()) {
         return TRemoteAnswer::raRefused;
     }
-    return TRemoteAnswer::raAccepted;
+    return OnRequest ? TRemoteAnswer::raAccepted : TRemoteAnswer::raNotReady;
 }
 
 void TRemoteControl::Perform(const TRemoteRequest& Request) {

@@ -800,6 +800,7 @@ scenario_shell() {
 # (a wrong tag, a wrong size) changes nothing; /Show hands the foreground on with AllowSetForegroundWindow
 # (a stub in Wine, so seen in a relay trace). With no copy running, /Next starts one in the tray that
 # applies preset 1.
+verb_speeds_are() { [[ $(speeds_set) == "$1" ]]; }
 scenario_verbs() {
     write_config "$(rewritten_config 3 17)"
     start_app /T
@@ -808,7 +809,7 @@ scenario_verbs() {
     start_app /Next
     check "the later /Next ends with code 0" exits_with_0 "$app_pid" 15
     app_log=$first_log
-    check "the running copy applies preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    check "the running copy applies preset 1 (3), calls: $(speeds_set)" retry 5 verb_speeds_are "3 "
     hover_tray
     screenshot verbs-next-hint
     local answer
@@ -822,7 +823,7 @@ scenario_verbs() {
     start_app /preset2
     check "the later /preset2 ends with code 0" exits_with_0 "$app_pid" 15
     app_log=$first_log
-    check "the running copy applies preset 2 (17), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 17 "
+    check "the running copy applies preset 2 (17), calls: $(speeds_set)" retry 5 verb_speeds_are "3 17 "
 
     # Only this function is traced: a trace of every call would slow the start past the 2 s.
     "$wine_run" --prefix "$WINEPREFIX" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
@@ -844,7 +845,7 @@ scenario_verbs() {
 
     start_app /NEXT
     retry 20 tray_icon >/dev/null || fail "no tray icon after /NEXT with no copy running"
-    check "it applies preset 1 (3), calls: $(speeds_set)" retry 5 test "$(speeds_set)" = "3 "
+    check "it applies preset 1 (3), calls: $(speeds_set)" retry 5 verb_speeds_are "3 "
     sleep 1
     check "and shows no window" no_main_window
     screenshot verbs-first-next
