@@ -179,6 +179,31 @@ scenario_upgrade() {
     check "without the choice, Windows no longer starts the program" no_reg_value "$run_key" Tavelko
 }
 
+# The Start-menu shortcuts of the verbs, read with lnkinfo: each starts the installed program with its
+# verb. The uninstaller takes them out with the rest.
+scenario_shortcuts() {
+    install_silently
+    check_installed
+    local menu
+    menu=$(dirname "$shortcut")
+    local name verb info
+    for name in "次の速度:/Next" "設定１を適用:/Preset1" "設定２を適用:/Preset2"; do
+        verb=${name#*:}
+        local lnk="$menu/Tavelko - ${name%%:*}.lnk"
+        check "the shortcut for $verb is there" test -s "$lnk"
+        info=$(lnkinfo "$lnk" 2>&1) || fail "lnkinfo cannot read $lnk: $info"
+        echo "$info" | grep -E 'Local path|Command line arguments'
+        check "the shortcut for $verb starts the installed Tavelko.exe" \
+            grep -qE "Local path[[:space:]]*: C:\\\\users\\\\$(whoami)\\\\AppData\\\\Local\\\\Programs\\\\Tavelko\\\\Tavelko.exe\$" <<<"$info"
+        check "the shortcut for $verb passes $verb" \
+            grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
+    done
+    wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
+    retry 60 nothing_installed || fail "still installed after the uninstaller"
+    check "the uninstaller removed the shortcuts of the verbs: $(ls "$menu" 2>&1)" \
+        test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
+}
+
 # The installer's windows: its page window (the largest) and a message box above it.
 installer_windows() {
     local w
