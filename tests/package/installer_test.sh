@@ -169,6 +169,7 @@ scenario_upgrade() {
     for ((i = 0; i < 10; i++)); do
         sleep 1
         focus_installer
+        ((i > 0)) || screenshot installer-finish-page
         keys Return
         retry 3 ended "$setup" && break
     done
