@@ -84,9 +84,10 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         Application.HideApplicationWindow();
         mainForm = &Application.CreateForm<TmainForm>(*WatchedSpeed,
                                                       StartInTray ? rtl::String(u"/T") : FirstArgument);
-        WatchedSpeed->OnApplied = [this_ = &*WatchedSpeed] {
+        // Whoever watches the running copy (a status bar on the session bus) hears of every speed applied.
+        WatchedSpeed->OnApplied = [&Watched = *WatchedSpeed] {
             if (mainForm != nullptr) {
-                mainForm->PublishStatus(this_->LastApplied());
+                mainForm->PublishStatus(Watched.LastApplied());
             }
         };
         mainForm->PublishStatus(std::nullopt);
