@@ -834,7 +834,8 @@ scenario_verbs() {
     app_pids+=($!)
     check "the later start without a verb ends with code 0" exits_with_0 "$!" 15
     "$wine_run" --prefix "$WINEPREFIX" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1
-    echo "relay trace of the later start: $(grep -m2 AllowSetForegroundWindow "$show_log" | tr -d '\r')"
+    echo "relay trace of the later start:"
+    grep -E "(Call|Ret) +user32\.AllowSetForegroundWindow" "$show_log" || true
     check "it hands the foreground to the running copy: $(grep -m1 AllowSetForegroundWindow "$show_log")" \
         grep -qE 'Call user32\.AllowSetForegroundWindow\([0-9a-f]+\)' "$show_log"
     retry 10 main_window >/dev/null || fail "a later start without a verb did not show the window"
