@@ -76,7 +76,8 @@ scenario_lint() {
             bash -c "sed -n '/^\[Desktop Action $action\]/,/^\[/p' '$entry' | grep -qx 'Exec=tavelko /$action'"
     done
     local page verb
-    page=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/tavelko.1.gz" 2>/dev/null)
+    # The page's source, its escaped hyphens made plain.
+    page=$(zcat "$root/usr/share/man/man1/tavelko.1.gz" | sed 's/\\-/-/g')
     for verb in /T /Next /Preset1 /Preset2 /Show --next --preset1 --preset2 --show --help --version; do
         check "the manual page lists $verb" grep -qe "$verb" <<<"$page"
     done
