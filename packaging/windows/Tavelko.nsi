@@ -20,6 +20,10 @@ SetCompressor /SOLID lzma
 ; The main window: its class and caption, found even while it hides in the tray.
 !define MAIN_WINDOW_CLASS "TavelkoForm"
 !define MAIN_WINDOW_TITLE "Tavelko"
+; The Start-menu shortcuts of the verbs, beside "Tavelko".
+!define SHORTCUT_NEXT "Tavelko - 次の速度.lnk"
+!define SHORTCUT_PRESET1 "Tavelko - 設定１を適用.lnk"
+!define SHORTCUT_PRESET2 "Tavelko - 設定２を適用.lnk"
 ; How long a running copy has to close before it is ended, in milliseconds.
 !define CLOSE_TIMEOUT 5000
 
@@ -93,6 +97,11 @@ Section "Tavelko (必須)" SecProgram
     File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     CreateShortcut "$SMPROGRAMS\Tavelko.lnk" "$INSTDIR\Tavelko.exe"
+    ; One shortcut per verb, so that the user can give it a key (Properties, "ショートカット キー"); each hands
+    ; its verb to the running copy, or starts one in the tray that does it.
+    CreateShortcut "$SMPROGRAMS\${SHORTCUT_NEXT}" "$INSTDIR\Tavelko.exe" "/Next" "$INSTDIR\Tavelko.exe" 0
+    CreateShortcut "$SMPROGRAMS\${SHORTCUT_PRESET1}" "$INSTDIR\Tavelko.exe" "/Preset1" "$INSTDIR\Tavelko.exe" 0
+    CreateShortcut "$SMPROGRAMS\${SHORTCUT_PRESET2}" "$INSTDIR\Tavelko.exe" "/Preset2" "$INSTDIR\Tavelko.exe" 0
 
     ; The entry of "Apps & features".
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavelko"
@@ -128,6 +137,9 @@ Section "Uninstall"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\Tavelko.lnk"
+    Delete "$SMPROGRAMS\${SHORTCUT_NEXT}"
+    Delete "$SMPROGRAMS\${SHORTCUT_PRESET1}"
+    Delete "$SMPROGRAMS\${SHORTCUT_PRESET2}"
     DeleteRegValue HKCU "${RUN_KEY}" "Tavelko"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

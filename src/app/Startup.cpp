@@ -1,14 +1,50 @@
 #include "app/Startup.h"
 
+#include "app/StartVerb.h"
+#include "app/WatchedMouseSpeed.h"
 #include "app/main.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
 #include "ui/Application.h"
 #include "ui/Backend.h"
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
+#include <string>
 
 namespace app {
+
+namespace {
+
+// How long a later start waits, all attempts together, for the running copy's answer.
+constexpr std::chrono::seconds kDeliveryBudget{2};
+
+// A later start hands its verb to the running copy. Beyond the original program, whose later starts ended
+// silently: a verb that does not arrive ends with code 1 and says why on standard error (on Windows nobody
+// reads it). "/T" still leaves the running copy alone, and a start without a verb asks it to show its
+// window but stays silent when it cannot.
+int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
+    const std::optional<ui::TRemoteVerb> Remote = RemoteVerbOf(Verb);
+    if (!Remote) {
+        return 0;
+    }
+    const ui::TDeliveryResult Result =
+        Backend.SendToRunningCopy({*Remote, {}}, std::chrono::steady_clock::now() + kDeliveryBudget);
+    if (Verb == TStartVerb::svNone || Result.Outcome == ui::TDelivery::dlDelivered) {
+        return 0;
+    }
+    const rtl::String Reason =
+        Result.Outcome == ui::TDelivery::dlRefused
+            ? rtl::String(u"起動中の Tavelko はメッセージを表示しているため、受け付けませんでした")
+            : u"起動中の Tavelko に届きませんでした: " + Result.Reason;
+    std::string Program = ProgramPath;
+    Program = Program.substr(Program.find_last_of("/\\") + 1);
+    std::fprintf(stderr, "%s: %s\n", Program.c_str(), rtl::StringToUtf8(Reason).c_str());
+    return 1;
+}
+
+} // namespace
 
 int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
     // The platform's own start: the window system and the application object.
@@ -18,6 +54,7 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
     // Declared before the application so that it outlives the window; the guard marks this copy as the
     // running one until the loop has ended.
     std::unique_ptr<os::TInstanceGuard> Guard;
+    std::optional<TWatchedMouseSpeed> WatchedSpeed;
     ui::TApplication Application(ui::TitleFromExeName(rtl::Utf8ToString(argc > 0 ? argv[0] : "")));
     Application.SetBackend(Backend.get());
     Application.SetErrorBox(Services.ErrorBox);
@@ -27,23 +64,43 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         if (!Services.PrepareAppDataFolder(u"Tavelko", false)) {
             return 0;
         }
-        // A copy that finds the mark taken leaves without a word.
+        const rtl::String FirstArgument = argc > 1 ? rtl::Utf8ToString(argv[1]) : rtl::String();
+        const TStartVerb Verb = ParseStartVerb(FirstArgument);
+        // The guard decides which copy is the single one; a copy that finds the mark taken hands its verb
+        // over and leaves.
         Guard = Services.AcquireGuard(u"Tavelko/Orvin Project");
         if (!Guard) {
-            return 0;
+            return HandOver(*Backend, Verb, argc > 0 ? argv[0] : "tavelko");
         }
         MouseSpeed = Services.CreateMouseSpeed();
         // New pointing devices get the speed through the service's own events.
         if (const int Events = MouseSpeed->EventDescriptor(); Events >= 0 && Backend) {
             Backend->WatchDescriptor(Events, [Speed = MouseSpeed.get()] { Speed->HandleEvents(); });
         }
-        const rtl::String FirstArgument = argc > 1 ? rtl::Utf8ToString(argv[1]) : rtl::String();
+        WatchedSpeed.emplace(*MouseSpeed);
+        // With no copy to hand it to, a verb that changes the speed starts the program as "/T" does and
+        // then does its work; /Show starts it shown. (The original program showed the window for every
+        // argument but "/T".)
+        const bool StartInTray = Verb == TStartVerb::svTray || Verb == TStartVerb::svNext ||
+                                 Verb == TStartVerb::svPreset1 || Verb == TStartVerb::svPreset2;
 
         Application.Initialize();
         Application.SetMainFormOnTaskBar(false);
         Application.HideApplicationWindow();
-        mainForm = &Application.CreateForm<TmainForm>(*MouseSpeed, FirstArgument);
-        Application.SetShowMainForm(FirstArgument != u"/T");
+        mainForm = &Application.CreateForm<TmainForm>(*WatchedSpeed,
+                                                      StartInTray ? rtl::String(u"/T") : FirstArgument);
+        // Whoever watches the running copy (a status bar on the session bus) hears of every speed applied.
+        WatchedSpeed->OnApplied = [&Watched = *WatchedSpeed] {
+            if (mainForm != nullptr) {
+                mainForm->PublishStatus(Watched.LastApplied());
+            }
+        };
+        mainForm->PublishStatus(std::nullopt);
+        mainForm->ListenForRequests();
+        if (StartInTray && Verb != TStartVerb::svTray) {
+            mainForm->Remote.Perform({*RemoteVerbOf(Verb), {}});
+        }
+        Application.SetShowMainForm(!StartInTray);
         Application.Run();
         mainForm = nullptr;
         return 0;

@@ -33,8 +33,10 @@ struct TStartupServices {
 };
 
 // Prepares the data folder, lets one copy run, creates the main window, shows it unless the first argument
-// is exactly "/T" and runs the message loop. Returns the exit code: 0 on every ordinary end, also the silent
-// ones; 1 after an error escaped the sequence, which the error box has shown.
+// is exactly "/T" or a verb that changes the speed, and runs the message loop. A later start hands its
+// verb to the running copy instead (StartVerb.h). Returns the exit code: 0 on every ordinary end, also the
+// silent ones; 1 after an error escaped the sequence, which the error box has shown, and when a verb could
+// not be handed to the running copy.
 int RunProgram(int& argc, char**& argv, const TStartupServices& Services);
 
 } // namespace app

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -68,6 +69,9 @@ public:
     void Run() override {
         FLog.push_back(std::string("Run, window ") + (FForm->Visible() ? "shown" : "hidden") +
                        (mainForm == FForm ? ", mainForm set" : ""));
+        if (OnRun) {
+            OnRun();
+        }
         // While the loop runs the user changes the regional formats, and a watched descriptor turns readable.
         FForm->Application().RegionalSettingsChanged();
         if (FReady) {
@@ -75,6 +79,16 @@ public:
         }
     }
     void Terminate() override {}
+    ui::TDeliveryResult SendToRunningCopy(const ui::TRemoteRequest& Request,
+                                          std::chrono::steady_clock::time_point Deadline) override {
+        const auto Budget = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Deadline - std::chrono::steady_clock::now());
+        FLog.push_back("Send " + std::to_string(static_cast<int>(Request.Verb)) +
+                       (Budget.count() > 1900 && Budget.count() <= 2000 ? " within 2 s" : " budget wrong"));
+        return Delivery;
+    }
+    ui::TDeliveryResult Delivery{ui::TDelivery::dlDelivered, {}};
+    std::function<void()> OnRun;
 
 private:
     TLog& FLog;
@@ -89,7 +103,9 @@ protected:
         support::SetOrvinServices(&*Folders, nullptr);
         Services.CreateBackend = [this](int&, char**&) {
             Log.push_back("CreateBackend");
-            return std::make_unique<TFakeBackend>(Log);
+            auto Backend = std::make_unique<TFakeBackend>(Log);
+            Backend->Delivery = Delivery;
+            return Backend;
         };
         Services.PrepareAppDataFolder = [this](const rtl::String& Name, bool AllUsers) {
             Log.push_back("PrepareAppDataFolder " + rtl::StringToUtf8(Name) + " " + std::to_string(AllUsers));
@@ -124,6 +140,7 @@ protected:
     TStartupServices Services;
     TLog Log;
     bool FolderResult = true;
+    ui::TDeliveryResult Delivery{ui::TDelivery::dlDelivered, {}};
     // The real guard, on a name of this test's own.
     const rtl::String GuardName = u"tavelko-startup-test-" + rtl::IntToStr(std::random_device{}());
 };
@@ -144,6 +161,73 @@ TEST_F(StartupTest, ASecondCopyEndsSilentlyAfterPreparingTheFolder) {
     Expected.push_back("AcquireGuard Tavelko/Orvin Project");
     EXPECT_EQ(Log, Expected);
     EXPECT_TRUE(fs::is_directory(Root / "Orvin Project" / "Tavelko"));
+}
+
+TEST_F(StartupTest, ALaterStartHandsItsVerbToTheRunningCopyAndSaysWhenItCannot) {
+    const auto Running = os::TInstanceGuard::TryAcquire(GuardName);
+    ASSERT_TRUE(Running);
+    const ui::TDeliveryResult Delivered{ui::TDelivery::dlDelivered, {}};
+    const ui::TDeliveryResult Unreachable{ui::TDelivery::dlUnreachable, u"no bus"};
+    const ui::TDeliveryResult Refused{ui::TDelivery::dlRefused, {}};
+    struct Case {
+        const char* Argument;
+        ui::TDeliveryResult Delivery;
+        const char* Sent; // none: nothing is sent
+        int Exit;
+    };
+    const Case Cases[] = {
+        {"/T", Delivered, nullptr, 0},
+        {"/T", Unreachable, nullptr, 0},
+        {"", Delivered, "Send 3 within 2 s", 0},
+        {"/bogus", Unreachable, "Send 3 within 2 s", 0},
+        {"/next", Delivered, "Send 0 within 2 s", 0},
+        {"/Next", Unreachable, "Send 0 within 2 s", 1},
+        {"/Preset2", Refused, "Send 2 within 2 s", 1},
+        {"/SHOW", Refused, "Send 3 within 2 s", 1},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Argument);
+        Log.clear();
+        Delivery = C.Delivery;
+        EXPECT_EQ(Run({C.Argument}), C.Exit);
+        TLog Expected = kSilentEnd;
+        Expected.push_back("AcquireGuard Tavelko/Orvin Project");
+        if (C.Sent != nullptr) {
+            Expected.push_back(C.Sent);
+        }
+        EXPECT_EQ(Log, Expected) << "the later start makes no window";
+    }
+}
+
+TEST_F(StartupTest, AVerbWithNoCopyRunningStartsInTheTrayAndDoesItsWork) {
+    struct Case {
+        const char* Argument;
+        const char* Run;
+        int Slot;
+    };
+    const Case Cases[] = {
+        {"/Next", "Run, window hidden, mainForm set", 1},
+        {"/preset2", "Run, window hidden, mainForm set", 2},
+        {"/Show", "Run, window shown, mainForm set", 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Argument);
+        Log.clear();
+        int Slot = -1;
+        bool TrayShown = false;
+        Services.CreateBackend = [&](int&, char**&) {
+            auto Backend = std::make_unique<TFakeBackend>(Log);
+            Backend->OnRun = [&] {
+                Slot = mainForm->Remote.Slot();
+                TrayShown = mainForm->TrayIcon.Visible();
+            };
+            return Backend;
+        };
+        EXPECT_EQ(Run({C.Argument}), 0);
+        EXPECT_NE(std::find(Log.begin(), Log.end(), C.Run), Log.end());
+        EXPECT_EQ(Slot, C.Slot);
+        EXPECT_EQ(TrayShown, C.Slot != 0);
+    }
 }
 
 TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWindow) {

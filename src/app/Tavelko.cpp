@@ -1,5 +1,6 @@
 // The program entry: the start-up sequence on the system's own services.
 
+#include "app/PlatformOptions.h"
 #include "app/Startup.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
@@ -8,6 +9,9 @@
 #include "ui/Backend.h"
 
 int main(int argc, char** argv) {
+    if (const auto Answered = app::TakePlatformOptions(argc, argv)) {
+        return *Answered;
+    }
     // Number and date texts of the settings store follow the user's regional formats, from the start and
     // after each change.
     const auto LoadFormatSettings = [] {

@@ -245,4 +245,39 @@ void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {
     FMouseSpeed.SetSpeed(std::clamp<std::int32_t>(Speed, 1, 20));
 }
 
+// ---- requests from outside
+// Beyond the original program, which neither heard from a later start nor set the tray hint outside the
+// double click and the window's creation: the verbs arrive here and reuse the tray icon's handlers.
+
+void TmainForm::ListenForRequests() {
+    Remote.OnRequest = [this](ui::TObject* Sender, const ui::TRemoteRequest& Request) {
+        RemoteRequest(Sender, Request);
+    };
+}
+
+void TmainForm::RemoteRequest(ui::TObject* Sender, const ui::TRemoteRequest& Request) {
+    switch (Request.Verb) {
+    case ui::TRemoteVerb::rvNext:
+        TrayIconDblClick(Sender);
+        break;
+    case ui::TRemoteVerb::rvPreset1:
+    case ui::TRemoteVerb::rvPreset2: {
+        // The cycle arrives at a preset from the slot before it.
+        const int Slot = Request.Verb == ui::TRemoteVerb::rvPreset1 ? 1 : 2;
+        TrayIcon.SetIconIndex(Slot - 1);
+        TrayIconDblClick(Sender);
+        break;
+    }
+    case ui::TRemoteVerb::rvShow:
+        // Unlike the press, which finds the window in the tray, a verb may find it shown behind others.
+        TrayIconMouseDown(Sender, ui::TMouseButton::mbRight, 0, 0, 0);
+        BringToFront();
+        break;
+    }
+}
+
+void TmainForm::PublishStatus(std::optional<std::int32_t> Applied) {
+    Remote.SetStatus(TrayIcon.IconIndex(), Applied.value_or(MSet[0]));
+}
+
 } // namespace app

@@ -5,11 +5,13 @@
 #include "ui/Form.h"
 #include "ui/ImageList.h"
 #include "ui/RadioGroup.h"
+#include "ui/RemoteControl.h"
 #include "ui/ToolBar.h"
 #include "ui/TrayIcon.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace os {
 class IMouseSpeed;
@@ -36,6 +38,8 @@ public:
     ui::TToolButton TBSet2{this};
     ui::TTrayIcon TrayIcon{this};
     ui::TImageList ImageList{this};
+    // The way in for a later start of the program and, on Linux, for others on the session bus.
+    ui::TRemoteControl Remote{this};
 
     void FormCreate(ui::TObject* Sender);
     void TBApplyClick(ui::TObject* Sender);
@@ -46,6 +50,17 @@ public:
     void TrayIconDblClick(ui::TObject* Sender);
     void TrayIconMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
     void TBMinClick(ui::TObject* Sender);
+
+    // ---- requests from outside: the verbs of a later start
+    // Lets Remote take requests; until then a later start hears that this copy is not ready and tries
+    // again. Called once the window is created.
+    void ListenForRequests();
+    // /Next is the tray icon's double click, /Preset1 and /Preset2 the cycle arriving at that slot, /Show
+    // the right press on the icon. So a verb sets the tray hint as the double click does.
+    void RemoteRequest(ui::TObject* Sender, const ui::TRemoteRequest& Request);
+    // Tells the watchers the slot in force and the speed last applied (Applied), or, before any, the
+    // current speed slot.
+    void PublishStatus(std::optional<std::int32_t> Applied);
 
 private:
     // Slot 0 the speed last applied from the window, slots 1 and 2 the presets; unchecked values.

@@ -453,5 +453,71 @@ TEST_F(MainFormTest, AFolderThatIsGoneAtTheCloseKeepsTheWindowOpen) {
     EXPECT_EQ(testsupport::FileBytes(Config), FreshFile(3, 3));
 }
 
+// ---- requests from a later start
+
+TEST_F(MainFormTest, VerbsMoveAsTheTrayIconDoesAndSetItsHint) {
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">3</Set1><Set2 Type=\"9\">17</Set2></Set></root>");
+    TmainForm& Form = Create(8, u"/T");
+    Form.ListenForRequests();
+    struct Step {
+        ui::TRemoteVerb Verb;
+        int IconIndex;
+        std::int32_t Applied;
+    };
+    const Step Steps[] = {
+        {ui::TRemoteVerb::rvNext, 1, 3},    {ui::TRemoteVerb::rvNext, 2, 17},
+        {ui::TRemoteVerb::rvNext, 0, 8},    {ui::TRemoteVerb::rvPreset2, 2, 17},
+        {ui::TRemoteVerb::rvPreset1, 1, 3}, {ui::TRemoteVerb::rvPreset1, 1, 3},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(static_cast<int>(S.Verb));
+        ASSERT_EQ(Form.Remote.Accept({S.Verb, {}}), ui::TRemoteAnswer::raAccepted);
+        Form.Remote.Perform({S.Verb, {}});
+        EXPECT_EQ(Form.TrayIcon.IconIndex(), S.IconIndex);
+        EXPECT_EQ(Form.TrayIcon.ShownImage(), S.IconIndex);
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(S.Applied));
+        EXPECT_EQ(Speed->Sets.back(), S.Applied);
+    }
+    EXPECT_FALSE(Form.Visible());
+    Form.Remote.Perform({ui::TRemoteVerb::rvShow, {}});
+    EXPECT_TRUE(Form.Visible());
+    EXPECT_EQ(Form.TrayIcon.IconIndex(), 1) << "showing moves no slot";
+}
+
+TEST_F(MainFormTest, RequestsWaitForTheWindowAndAreRefusedWhileABoxIsUp) {
+    TmainForm& Form = Create(8, u"/T");
+    EXPECT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvNext, {}}), ui::TRemoteAnswer::raNotReady);
+    Form.ListenForRequests();
+    // A box that, while it is up, is asked for another request: it runs a message loop of its own.
+    struct TAskingBox : ui::IErrorBox {
+        TmainForm* Form = nullptr;
+        std::optional<ui::TRemoteAnswer> Answer;
+        void ShowError(const rtl::String&, const rtl::String&) override {
+            Answer = Form->Remote.Accept({ui::TRemoteVerb::rvNext, {}});
+        }
+    } Asking;
+    Asking.Form = &Form;
+    App.SetErrorBox(&Asking);
+    Speed->Refusal = u"refused";
+    Form.Remote.Perform({ui::TRemoteVerb::rvNext, {}});
+    EXPECT_EQ(Asking.Answer, ui::TRemoteAnswer::raRefused);
+    EXPECT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvNext, {}}), ui::TRemoteAnswer::raAccepted)
+        << "the box is gone";
+}
+
+TEST_F(MainFormTest, TheStatusIsTheSlotInForceAndTheSpeedLastApplied) {
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">30</Set1><Set2 Type=\"9\">17</Set2></Set></root>");
+    TmainForm& Form = Create(8, u"/T");
+    Form.PublishStatus(std::nullopt);
+    EXPECT_EQ(Form.Remote.Slot(), 0);
+    EXPECT_EQ(Form.Remote.Speed(), 8) << "the speed read at start";
+    Form.TrayIcon.DblClick();
+    Form.PublishStatus(20);
+    EXPECT_EQ(Form.Remote.Slot(), 1);
+    EXPECT_EQ(Form.Remote.Speed(), 20);
+}
+
 } // namespace
 } // namespace app

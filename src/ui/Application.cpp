@@ -72,6 +72,10 @@ void TApplication::HandleEvent(const std::function<void()>& Handler) {
 void TApplication::ShowException(const std::exception& Error) {
     const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
     const rtl::String Message = Own != nullptr ? Own->Message() : rtl::Utf8ToString(Error.what());
+    struct TBoxUp {
+        int& Count;
+        ~TBoxUp() { --Count; }
+    } BoxUp{++FModalBoxes};
     if (FErrorBox != nullptr) {
         FErrorBox->ShowError(FTitle, Message);
     } else if (FBackend != nullptr) {

@@ -73,6 +73,9 @@ public:
     void HandleEvent(const std::function<void()>& Handler);
     // Shows the error's message in the error box.
     void ShowException(const std::exception& Error);
+    // True while the error box is up: it runs a message loop of its own, in which input from outside
+    // (a later start's request) must not open another box on top of it.
+    bool ModalBoxShown() const { return FModalBoxes > 0; }
 
 private:
     rtl::String FTitle;
@@ -84,6 +87,7 @@ private:
     bool FMainFormOnTaskBar = true;
     bool FShowMainForm = true;
     bool FTerminated = false;
+    int FModalBoxes = 0;
 };
 
 // The application's title from the executable's path: the file name without folder and extension (cut

@@ -7,6 +7,7 @@
 #include "rtl/UString.h"
 #include "ui/Types.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,11 @@ public:
     // Runs the message loop until Terminate is called.
     virtual void Run() = 0;
     virtual void Terminate() = 0;
+    // Hands Request to the copy of the program that already runs (this start found the instance guard
+    // taken) and waits for its answer. A copy that cannot be reached yet (it is still starting) is tried
+    // again until Deadline.
+    virtual TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
+                                              std::chrono::steady_clock::time_point Deadline) = 0;
 };
 
 // The backend of the platform the program is built for, chosen by the build. It may take the

@@ -37,6 +37,13 @@ void TForm::Hide() {
     }
 }
 
+void TForm::BringToFront() {
+    // The peers bring a window to the front whenever it is shown; told again, they do it again.
+    if (FVisible) {
+        Changed(TChange::Visible);
+    }
+}
+
 void TForm::SetClientSize(int Width, int Height) {
     FClientWidth = Width;
     FClientHeight = Height;

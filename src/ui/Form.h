@@ -25,6 +25,8 @@ public:
     bool Visible() const { return FVisible; }
     void Show();
     void Hide();
+    // Brings a shown form to the front and gives it the keyboard, as showing it does.
+    void BringToFront();
 
     // Size of the client area in pixels at 96 dpi; the backend scales it with the display.
     int ClientWidth() const { return FClientWidth; }

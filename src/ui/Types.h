@@ -1,5 +1,6 @@
 #pragma once
-// Small value types of the component layer: cursors, mouse buttons, alignment, fonts.
+// Small value types of the component layer: cursors, mouse buttons, alignment, fonts, requests from a
+// later start.
 
 #include "rtl/UString.h"
 
@@ -41,7 +42,35 @@ struct TFont {
     friend bool operator==(const TFont&, const TFont&) = default;
 };
 
+// What a later start asks of the running copy.
+enum class TRemoteVerb { rvNext, rvPreset1, rvPreset2, rvShow };
+
+struct TRemoteRequest {
+    TRemoteVerb Verb = TRemoteVerb::rvShow;
+    // The launcher's activation token for rvShow, so that the desktop lets the window come to the front;
+    // may be empty.
+    rtl::String ActivationToken;
+};
+
+// The running copy's answer to a request.
+enum class TRemoteAnswer {
+    raAccepted,
+    // A message box is up: a request now would stack a second box on it.
+    raRefused,
+    // Nobody handles requests yet.
+    raNotReady,
+};
+
+// The answers a later start gets from its attempt to reach the running copy.
+enum class TDelivery { dlDelivered, dlRefused, dlUnreachable };
+
+struct TDeliveryResult {
+    TDelivery Outcome = TDelivery::dlUnreachable;
+    // Why it was not delivered, for the user (standard error on Linux); empty when delivered.
+    rtl::String Reason;
+};
+
 // Which part of a component's state changed, so that its native peer can mirror it.
-enum class TChange { Caption, Visible, Font, ItemIndex, Items, Image, Hint };
+enum class TChange { Caption, Visible, Font, ItemIndex, Items, Image, Hint, Status };
 
 } // namespace ui

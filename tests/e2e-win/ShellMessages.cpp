@@ -7,6 +7,9 @@
 //   tavelko_e2e_shell taskbar-created the broadcast of a new task bar
 //   tavelko_e2e_shell dpi N           the display's scale changes to N dpi (WM_DPICHANGED)
 //   tavelko_e2e_shell taskbar-windows what the task bar shows: class, place, size and text of each
+//   tavelko_e2e_shell copydata TAG SIZE VERB   a WM_COPYDATA to the main window, as another program might
+//                                   send one: dwData TAG (hex), SIZE bytes whose first two 32-bit words
+//                                   are TAG and VERB; prints the window's answer
 // Exit code 0 when the message was delivered, 1 when the program's window was not found.
 
 #include <windows.h>
@@ -162,6 +165,24 @@ int TaskbarWindows() {
     return 0;
 }
 
+int CopyData(unsigned long Tag, unsigned long Size, unsigned long Verb) {
+    HWND Form = Find(L"TavelkoForm");
+    if (Form == nullptr) {
+        return 1;
+    }
+    unsigned char Bytes[64] = {};
+    const auto Words = reinterpret_cast<DWORD*>(Bytes);
+    Words[0] = static_cast<DWORD>(Tag);
+    Words[1] = static_cast<DWORD>(Verb);
+    COPYDATASTRUCT Data{Tag, static_cast<DWORD>(Size < sizeof Bytes ? Size : sizeof Bytes), Bytes};
+    DWORD_PTR Answer = 0;
+    ::SendMessageTimeoutW(Form, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data), SMTO_ABORTIFHUNG, 5000,
+                          &Answer);
+    std::printf("%lu\n", static_cast<unsigned long>(Answer));
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +207,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(What, "taskbar-windows") == 0) {
         return TaskbarWindows();
+    }
+    if (std::strcmp(What, "copydata") == 0 && argc > 4) {
+        return CopyData(std::strtoul(argv[2], nullptr, 16), std::strtoul(argv[3], nullptr, 10),
+                        std::strtoul(argv[4], nullptr, 10));
     }
     std::fprintf(stderr, "unknown request\n");
     return 2;

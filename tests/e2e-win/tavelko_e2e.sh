@@ -560,6 +560,65 @@ scenario_reader() {
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
+# ---- the verbs of a later start
+
+# "/T", then `Tavelko.exe /Next` from a later start: it ends with code 0 and the running copy applies preset
+# 1 and sets its tip; `Tavelko.exe` alone shows the running copy's window; a WM_COPYDATA that is not ours
+# (a wrong tag, a wrong size) changes nothing; /Show hands the foreground on with AllowSetForegroundWindow
+# (a stub in Wine, so seen in a relay trace). With no copy running, /Next starts one in the tray that
+# applies preset 1.
+scenario_verbs() {
+    write_config "$(rewritten_config 3 17)"
+    start_app /T
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    local first=$app_pid first_log=$app_log
+    start_app /Next
+    check "the later /Next ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "the running copy applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "3 "
+    hover_tray
+    screenshot verbs-next-hint
+    local answer
+    for answer in "4b4c5655 8 0" "4b4c5654 12 0" "4b4c5654 4 0" "4b4c5654 8 9"; do
+        # shellcheck disable=SC2086
+        check "a foreign WM_COPYDATA ($answer) is ignored" test "$(shell_says copydata $answer | tr -d '\r')" = 0
+    done
+    sleep 0.5
+    check "and applies nothing, calls: $(speeds_set)" test "$(speeds_set)" = "3 "
+    check "nor shows the window" no_main_window
+    start_app /preset2
+    check "the later /preset2 ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "the running copy applies preset 2 (17), calls: $(speeds_set)" retry 5 speeds_are "3 17 "
+
+    # Only this function is traced: a trace of every call would slow the start past the 2 s.
+    "$wine_run" --prefix "$WINEPREFIX" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+        /d 'user32.AllowSetForegroundWindow' /f >/dev/null 2>&1 || fail "could not limit the relay trace"
+    runs=$((runs + 1))
+    local show_log=$work/run$runs.log
+    WINEDEBUG=-all,+relay "$wine_run" --prefix "$WINEPREFIX" "$exe" >/dev/null 2>"$show_log" &
+    app_pids+=($!)
+    check "the later start without a verb ends with code 0" exits_with_0 "$!" 15
+    "$wine_run" --prefix "$WINEPREFIX" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1
+    echo "relay trace of the later start:"
+    grep -E "(Call|Ret) +user32\.AllowSetForegroundWindow" "$show_log" || true
+    check "it hands the foreground to the running copy: $(grep -m1 AllowSetForegroundWindow "$show_log")" \
+        grep -qE 'Call user32\.AllowSetForegroundWindow\([0-9a-f]+\)' "$show_log"
+    retry 10 main_window >/dev/null || fail "a later start without a verb did not show the window"
+    wait_main_window
+    screenshot verbs-shown
+    app_pid=$first
+    click_button 終了
+    check "the first copy ends with code 0" exits_with_0 "$first" 10
+
+    start_app /NEXT
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /NEXT with no copy running"
+    check "it applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "3 "
+    sleep 1
+    check "and shows no window" no_main_window
+    screenshot verbs-first-next
+}
+
 # Sourced, this script gives the scenarios' functions alone.
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 start_desktop

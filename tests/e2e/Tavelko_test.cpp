@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -951,6 +955,228 @@ TEST_F(NoTrayTest, AfterAWatcherWithAHostStartsMinimiseHidesToItsItem) {
     EXPECT_TRUE(StateBecomes(*Window, kNormal));
     Minimise(*Window);
     EXPECT_TRUE(StateBecomes(*Window, 0)) << "hidden to the tray";
+}
+
+// ---- the verbs of a later start, over the desktop's private session bus
+
+class VerbTest : public TavelkoTest {
+protected:
+    // Runs the program with Args as a later start would and returns its exit code; its error output goes
+    // to Errors.
+    std::optional<int> Later(const std::vector<std::string>& Args, std::string* Errors = nullptr,
+                             std::vector<std::string> Environment = {}) {
+        const fs::path ErrorFile = fs::temp_directory_path() / ("tavelko-later-" + std::to_string(getpid()));
+        if (Environment.empty()) {
+            Environment = Desk.Environment();
+        }
+        std::vector<std::string> Argv{kProgram};
+        Argv.insert(Argv.end(), Args.begin(), Args.end());
+        TChild Child(Argv, Environment, false, ErrorFile.string());
+        const std::optional<int> Code = Child.Wait(10s);
+        if (Errors != nullptr) {
+            *Errors = testsupport::FileBytes(ErrorFile);
+        }
+        fs::remove(ErrorFile);
+        return Code;
+    }
+    std::string Call(const std::string& Method, const std::string& Args = "") {
+        return Desk.Shell("gdbus call --session --dest org.orvinproject.Tavelko --object-path "
+                          "/org/orvinproject/Tavelko --method " +
+                          Method + " " + Args + " 2>&1");
+    }
+    std::string Property(const std::string& Name) {
+        return Call("org.freedesktop.DBus.Properties.Get", "org.orvinproject.Tavelko " + Name);
+    }
+    // Starts the running copy in the tray.
+    void StartInTray(std::optional<TChild>& First) {
+        First.emplace(Desk.Start(kProgram, {"/T"}));
+        ASSERT_TRUE(Desk.WaitForTrayIcon("tavelko"));
+    }
+};
+
+TEST_F(VerbTest, NextAndThePresetsFromALaterStartApplyTheSlotsInTheRunningCopy) {
+    WritePresets(3, 17);
+    Desk.Shell("xset m 7/4 1");
+    std::optional<TChild> First;
+    StartInTray(First);
+    struct Step {
+        const char* Verb;
+        int Speed;
+        const char* Slot;
+    };
+    const Step Steps[] = {{"/Next", 3, "<1>"},     {"/next", 17, "<2>"},   {"--next", 13, "<0>"},
+                          {"/Preset2", 17, "<2>"}, {"/Preset1", 3, "<1>"}, {"--preset2", 17, "<2>"}};
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Verb);
+        EXPECT_EQ(Later({S.Verb}), 0);
+        EXPECT_TRUE(SpeedBecomes(S.Speed));
+        EXPECT_NE(Property("Slot").find(S.Slot), std::string::npos) << Property("Slot");
+        EXPECT_NE(Property("Speed").find("<" + std::to_string(S.Speed) + ">"), std::string::npos);
+    }
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms)) << "the verbs show no window";
+    First->Terminate();
+    EXPECT_EQ(First->Wait(10s), 0);
+}
+
+TEST_F(VerbTest, APlainLaterStartShowsTheRunningCopyAndALaterSlashTDoesNothing) {
+    std::optional<TChild> First;
+    StartInTray(First);
+    EXPECT_EQ(Later({"/T"}), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms)) << "a later /T leaves the running copy in the tray";
+    EXPECT_EQ(Later({}), 0);
+    const auto Window = Desk.WaitForWindow(kTitle);
+    ASSERT_TRUE(Window) << "a later start without a verb shows the running copy's window";
+    std::printf("screenshot: %s\n", Shot("verbs-plain-later-start").c_str());
+    // An argument the program does not know is no verb: the same.
+    Minimise(*Window);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
+    EXPECT_EQ(Later({"/Tray"}), 0);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+    Desk.RequestClose(*Window);
+    EXPECT_EQ(First->Wait(10s), 0);
+}
+
+TEST_F(VerbTest, NextWithNoCopyRunningStartsOneInTheTrayThatAppliesPresetOne) {
+    WritePresets(3, 17);
+    Desk.Shell("xset m 7/4 1");
+    TChild App = Desk.Start(kProgram, {"/Next"});
+    EXPECT_TRUE(Desk.WaitForTrayIcon("tavelko"));
+    EXPECT_TRUE(SpeedBecomes(3));
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+    EXPECT_TRUE(App.Running());
+    std::printf("screenshot: %s\n", Shot("verbs-next-first-start").c_str());
+    EXPECT_EQ(Later({"/Next"}), 0) << "and it is the running copy now";
+    EXPECT_TRUE(SpeedBecomes(17));
+    App.Terminate();
+    EXPECT_EQ(App.Wait(10s), 0);
+}
+
+TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
+    WritePresets(3, 17);
+    Desk.Shell("xset m 7/4 1");
+    std::optional<TChild> First;
+    StartInTray(First);
+    // The one start here without the desktop's bus: the running copy is there, the way to it is not.
+    std::vector<std::string> NoBus;
+    for (const std::string& Entry : Desk.Environment()) {
+        if (!Entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+            NoBus.push_back(Entry);
+        }
+    }
+    std::string Errors;
+    EXPECT_EQ(Later({"/Next"}, &Errors, NoBus), 1);
+    EXPECT_NE(Errors.find("tavelko: 起動中の Tavelko に届きませんでした: セッションバスがありません"),
+              std::string::npos)
+        << Errors;
+    EXPECT_EQ(Later({}, &Errors, NoBus), 0) << "a plain later start stays silent";
+    EXPECT_EQ(Errors, "");
+    EXPECT_EQ(Desk.PointerAcceleration(), "7/4");
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 0ms));
+
+    First->Terminate();
+    EXPECT_EQ(First->Wait(10s), 0);
+}
+
+TEST_F(VerbTest, ARunningCopyShowingABoxRefusesVerbs) {
+    WriteFile(Desk.ConfigFile(), "<?xml version=\"1.0\"?><root><Set>");
+    TChild First = Desk.Start(kProgram, {"/T"});
+    const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+    ASSERT_TRUE(Box) << "the broken file's box at start";
+    std::string Errors;
+    EXPECT_EQ(Later({"/Next"}, &Errors), 1);
+    EXPECT_NE(Errors.find("メッセージを表示しているため、受け付けませんでした"), std::string::npos) << Errors;
+    const auto Windows = Desk.Shell("xdotool search --onlyvisible --name '^tavelko$' | wc -l");
+    EXPECT_EQ(Windows, "1\n") << "no second box";
+    Desk.Key(*Box, "Return");
+    EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+    First.Terminate();
+    First.Wait(10s);
+}
+
+TEST_F(VerbTest, ApplyPresetOutsideOneAndTwoIsAnErrorAndChangesNothing) {
+    WritePresets(3, 17);
+    Desk.Shell("xset m 7/4 1");
+    std::optional<TChild> First;
+    StartInTray(First);
+    for (const char* Index : {"7", "0", "3"}) {
+        SCOPED_TRACE(Index);
+        EXPECT_NE(Call("org.orvinproject.Tavelko.ApplyPreset", Index)
+                      .find("org.freedesktop.DBus.Error.InvalidArgs"),
+                  std::string::npos);
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Desk.PointerAcceleration(), "7/4");
+    EXPECT_NE(Property("Slot").find("<0>"), std::string::npos);
+    EXPECT_NE(Property("Speed").find("<13>"), std::string::npos);
+    EXPECT_EQ(Call("org.orvinproject.Tavelko.ApplyPreset", "2"), "()\n");
+    EXPECT_TRUE(SpeedBecomes(17));
+    First->Terminate();
+    EXPECT_EQ(First->Wait(10s), 0);
+}
+
+TEST_F(VerbTest, TheWindowsClassIsTheOneTheDesktopEntryNames) {
+    std::ifstream Entry(TAVELKO_DESKTOP_ENTRY);
+    std::string Line, Class;
+    while (std::getline(Entry, Line)) {
+        if (Line.starts_with("StartupWMClass=")) {
+            Class = Line.substr(std::strlen("StartupWMClass="));
+        }
+    }
+    ASSERT_EQ(Class, "tavelko");
+    std::optional<TChild> App;
+    const TWindowId Window = StartWindow(App);
+    ASSERT_NE(Window, 0U);
+    EXPECT_EQ(Desk.Shell("xprop -id " + std::to_string(Window) + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"" + Class + "\", \"" + Class + "\"\n");
+    Desk.RequestClose(Window);
+    EXPECT_EQ(App->Wait(10s), 0);
+}
+
+// Slot and Speed follow a move made in the tray, with PropertiesChanged for those who watch.
+TEST_F(StatusNotifierTest, TheStatusOnTheBusFollowsATrayActivation) {
+    WritePresets(3, 35);
+    Desk.Shell("xset m 7/4 1");
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const std::string Item = WaitForItem();
+    ASSERT_FALSE(Item.empty());
+    const fs::path Log = fs::temp_directory_path() / ("tavelko-monitor-" + std::to_string(getpid()));
+    TChild Monitor({"sh", "-c",
+                    "exec dbus-monitor --session \"type='signal',path='/org/orvinproject/Tavelko',"
+                    "member='PropertiesChanged'\" > " +
+                        Log.string()},
+                   Desk.Environment(), true);
+    std::this_thread::sleep_for(500ms);
+    CallItem(Item, "Activate");
+    EXPECT_TRUE(SpeedBecomes(3));
+    const auto Deadline = std::chrono::steady_clock::now() + 5s;
+    std::string Seen;
+    while ((Seen = testsupport::FileBytes(Log)).find("int32 3") == std::string::npos &&
+           std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    // dbus-monitor's layout, each run of white space made one blank.
+    std::string Signal;
+    for (char C : Seen) {
+        if (!std::isspace(static_cast<unsigned char>(C))) {
+            Signal += C;
+        } else if (!Signal.empty() && Signal.back() != ' ') {
+            Signal += ' ';
+        }
+    }
+    EXPECT_NE(
+        Signal.find("member=PropertiesChanged string \"org.orvinproject.Tavelko\" array [ dict entry( string "
+                    "\"Slot\" variant int32 1 ) dict entry( string \"Speed\" variant int32 3 ) ]"),
+        std::string::npos)
+        << Signal;
+    const std::string Slot = Desk.Shell("gdbus call --session --dest org.orvinproject.Tavelko --object-path "
+                                        "/org/orvinproject/Tavelko --method "
+                                        "org.freedesktop.DBus.Properties.GetAll org.orvinproject.Tavelko");
+    EXPECT_EQ(Slot, "({'Slot': <1>, 'Speed': <3>},)\n");
+    Monitor.Terminate();
+    fs::remove(Log);
+    App.Terminate();
+    EXPECT_EQ(App.Wait(10s), 0);
 }
 
 } // namespace

@@ -66,6 +66,21 @@ scenario_lint() {
     check "the program is installed" test -x "$root/usr/bin/tavelko"
     check "the dependencies come from the binary" \
         bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
+    check "it recommends a Japanese font and Qt's Wayland plugin: $(dpkg-deb -f "$deb" Recommends)" test \
+        "$(dpkg-deb -f "$deb" Recommends)" = "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-wayland"
+    local entry=$root/usr/share/applications/$id.desktop action
+    check "the entry ties the X11 windows to it" grep -qx 'StartupWMClass=tavelko' "$entry"
+    check "the entry has the verbs' actions" grep -qx 'Actions=Next;Preset1;Preset2;' "$entry"
+    for action in Next Preset1 Preset2; do
+        check "the action $action runs tavelko /$action" \
+            bash -c "sed -n '/^\[Desktop Action $action\]/,/^\[/p' '$entry' | grep -qx 'Exec=tavelko /$action'"
+    done
+    local page verb
+    # The page's source, its escaped hyphens made plain.
+    page=$(zcat "$root/usr/share/man/man1/tavelko.1.gz" | sed 's/\\-/-/g')
+    for verb in /T /Next /Preset1 /Preset2 /Show --next --preset1 --preset2 --show --help --version; do
+        check "the manual page lists $verb" grep -qe "$verb" <<<"$page"
+    done
     local report
     report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || fail "lintian: $report"
     echo "$report"

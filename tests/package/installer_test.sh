@@ -134,13 +134,6 @@ scenario_upgrade() {
     check_installed
     check_run_value
 
-    # The installer's Japanese dialogs ask for the font Japanese Windows has; this prefix has Noto instead.
-    printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n%s\r\n"%s"="Noto Sans CJK JP"\r\n' \
-        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' 'ＭＳ Ｐゴシック' |
-        iconv -f UTF-8 -t UTF-16LE >"$work/fonts.reg"
-    wine_in_prefix regedit /S "$(wine_in_prefix winepath -w "$work/fonts.reg" 2>/dev/null | tr -d '\r')" ||
-        fail "could not set the dialog font"
-
     local broken='<?xml version="1.0" encoding="utf-8"?><root><Set>'
     write_config "$broken"
     exe=$program_dir/Tavelko.exe
@@ -176,6 +169,7 @@ scenario_upgrade() {
     for ((i = 0; i < 10; i++)); do
         sleep 1
         focus_installer
+        ((i > 0)) || screenshot installer-finish-page
         keys Return
         retry 3 ended "$setup" && break
     done
@@ -184,6 +178,31 @@ scenario_upgrade() {
     check "the broken file is left as it was" cmp -s <(printf '%s' "$broken") "$(config_file)"
     check_installed
     check "without the choice, Windows no longer starts the program" no_reg_value "$run_key" Tavelko
+}
+
+# The Start-menu shortcuts of the verbs, read with lnkinfo: each starts the installed program with its
+# verb. The uninstaller takes them out with the rest.
+scenario_shortcuts() {
+    install_silently
+    check_installed
+    local menu
+    menu=$(dirname "$shortcut")
+    local name verb info
+    for name in "次の速度:/Next" "設定１を適用:/Preset1" "設定２を適用:/Preset2"; do
+        verb=${name#*:}
+        local lnk="$menu/Tavelko - ${name%%:*}.lnk"
+        check "the shortcut for $verb is there" test -s "$lnk"
+        info=$(lnkinfo "$lnk" 2>&1) || fail "lnkinfo cannot read $lnk: $info"
+        echo "$info" | grep -E 'Local path|Command line arguments'
+        check "the shortcut for $verb starts the installed Tavelko.exe" \
+            grep -qE "Local path[[:space:]]*: C:\\\\users\\\\$(whoami)\\\\AppData\\\\Local\\\\Programs\\\\Tavelko\\\\Tavelko.exe\$" <<<"$info"
+        check "the shortcut for $verb passes $verb" \
+            grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
+    done
+    wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
+    retry 60 nothing_installed || fail "still installed after the uninstaller"
+    check "the uninstaller removed the shortcuts of the verbs: $(ls "$menu" 2>&1)" \
+        test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
 }
 
 # The installer's windows: its page window (the largest) and a message box above it.

@@ -2,9 +2,12 @@
 
 #include "rtl/Exceptions.h"
 #include "ui/Application.h"
+#include "ui/RemoteControl.h"
 #include "ui/qt/QtAccessible.h"
 #include "ui/qt/QtFormPeer.h"
 #include "ui/qt/QtImageResource.h"
+#include "ui/qt/QtRemoteControlPeer.h"
+#include "ui/qt/QtRemoteSender.h"
 #include "ui/qt/QtSessionEnd.h"
 #include "ui/qt/QtText.h"
 
@@ -23,7 +26,22 @@ std::unique_ptr<IBackend> CreatePlatformBackend(int& argc, char**& argv) {
 
 namespace qt {
 
-TQtBackend::TQtBackend(int& argc, char** argv) : FApp(std::make_unique<QApplication>(argc, argv)) {
+namespace {
+
+// The token a launcher gives the program it starts: XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID
+// on X11.
+QString LauncherToken() {
+    QString Token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return Token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : Token;
+}
+
+} // namespace
+
+TQtBackend::TQtBackend(int& argc, char** argv)
+    : FActivationToken(LauncherToken()), FApp(std::make_unique<QApplication>(argc, argv)) {
+    // Ties the windows to the desktop entry: Wayland compositors match the app_id, taken from this name, to
+    // org.orvinproject.Tavelko.desktop. (X11 matches WM_CLASS "tavelko" through the entry's StartupWMClass.)
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvinproject.Tavelko"));
     // The program lives on in the notification area while no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ImageResource(u"MAINICON"));
@@ -70,6 +88,16 @@ rtl::String TQtBackend::MenuFontName() {
 void TQtBackend::CreatePeers(TForm& Form) {
     FApplication = &Form.Application();
     CreateFormPeers(Form, ImageResource(u"MAINICON"));
+    for (TComponent* Component : Form.Components()) {
+        if (auto* Remote = dynamic_cast<TRemoteControl*>(Component)) {
+            Remote->SetPeer(std::make_unique<TQtRemoteControlPeer>(*Remote));
+        }
+    }
+}
+
+TDeliveryResult TQtBackend::SendToRunningCopy(const TRemoteRequest& Request,
+                                              std::chrono::steady_clock::time_point Deadline) {
+    return SendOverSessionBus(Request, FActivationToken, Deadline);
 }
 
 void TQtBackend::SetCursor(TCursor Cursor) {

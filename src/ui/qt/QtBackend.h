@@ -3,6 +3,8 @@
 
 #include "ui/Backend.h"
 
+#include <QString>
+
 #include <memory>
 
 class QApplication;
@@ -31,6 +33,8 @@ public:
     void WatchDescriptor(int Descriptor, std::function<void()> Ready) override;
     void Run() override;
     void Terminate() override;
+    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
+                                      std::chrono::steady_clock::time_point Deadline) override;
 
 private:
     // The session ends: the main form's close query saves what it keeps, as at the end of a Windows
@@ -38,6 +42,8 @@ private:
     // writes its message to standard error.
     void QueryAtSessionEnd();
     void ExitAtSessionEnd();
+    // The launcher's activation token, taken before Qt's start, which reads and removes DESKTOP_STARTUP_ID.
+    QString FActivationToken;
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<TQtSessionEnd> FSessionEnd;
     TApplication* FApplication = nullptr;

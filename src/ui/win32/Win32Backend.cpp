@@ -7,6 +7,7 @@
 #include "ui/win32/CommandLine.h"
 #include "ui/win32/Win32Api.h"
 #include "ui/win32/Win32Form.h"
+#include "ui/win32/Win32Remote.h"
 
 #include <commctrl.h>
 
@@ -180,6 +181,11 @@ void TWin32Backend::ReportError(std::exception_ptr Error) {
 
 void TWin32Backend::Terminate() {
     ::PostQuitMessage(0);
+}
+
+TDeliveryResult TWin32Backend::SendToRunningCopy(const TRemoteRequest& Request,
+                                                 std::chrono::steady_clock::time_point Deadline) {
+    return SendToRunningWindow(Request, Deadline);
 }
 
 LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {

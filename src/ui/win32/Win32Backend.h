@@ -30,6 +30,8 @@ public:
     void SetCursor(TCursor Cursor) override;
     void Run() override;
     void Terminate() override;
+    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
+                                      std::chrono::steady_clock::time_point Deadline) override;
 
     // For the peers.
     HWND ApplicationWindow() const { return FApplicationWindow.Get(); }

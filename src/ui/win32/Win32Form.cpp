@@ -5,10 +5,12 @@
 #include "ui/Form.h"
 #include "ui/ImageList.h"
 #include "ui/RadioGroup.h"
+#include "ui/RemoteControl.h"
 #include "ui/ToolBar.h"
 #include "ui/TrayIcon.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32RadioGroup.h"
+#include "ui/win32/Win32Remote.h"
 #include "ui/win32/Win32ToolBar.h"
 #include "ui/win32/Win32TrayIcon.h"
 
@@ -17,6 +19,23 @@
 #include <algorithm>
 
 namespace ui::win32 {
+
+namespace {
+
+// Posted by the form window to itself: an accepted request from a later start, done once the sender has
+// its answer.
+constexpr UINT WM_REMOTEREQUEST = WM_APP + 2;
+
+TRemoteControl* RemoteControlOf(TForm& Form) {
+    for (TComponent* Component : Form.Components()) {
+        if (auto* Remote = dynamic_cast<TRemoteControl*>(Component)) {
+            return Remote;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 HWND CreateChild(const wchar_t* Class, const wchar_t* Text, DWORD Style, HWND Parent, int Id) {
     return ::CreateWindowExW(0, Class, Text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0,
@@ -38,8 +57,7 @@ TWin32FormPeer::TWin32FormPeer(TWin32Backend& Backend, TForm& Form) : FBackend(B
         Style |= WS_OVERLAPPEDWINDOW;
     }
     const std::wstring Caption = rtl::ToWide(Form.Caption());
-    FWindow =
-        CreateTargetWindow(*this, L"TavelkoForm", 0, ExStyle, Style, Caption.c_str(), Backend.FormOwner());
+    FWindow = CreateTargetWindow(*this, kFormClass, 0, ExStyle, Style, Caption.c_str(), Backend.FormOwner());
     FDpi = DpiOfWindow(Window());
     LoadIcons();
     FBackend.AddDialogWindow(Window());
@@ -202,6 +220,10 @@ LRESULT TWin32FormPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARA
         return OnDpiChanged(W, L);
     case WM_SETCURSOR:
         return OnSetCursor(Window, Message, W, L);
+    case WM_COPYDATA:
+        return OnCopyData(Window, L);
+    case WM_REMOTEREQUEST:
+        return OnRemoteRequest(W);
     default:
         return ::DefWindowProcW(Window, Message, W, L);
     }
@@ -283,6 +305,33 @@ LRESULT TWin32FormPeer::OnSetCursor(HWND Window, UINT Message, WPARAM W, LPARAM 
         return TRUE;
     }
     return ::DefWindowProcW(Window, Message, W, L);
+}
+
+LRESULT TWin32FormPeer::OnCopyData(HWND Window, LPARAM L) {
+    // Anyone on the desktop may send WM_COPYDATA: only our own record, exactly, is taken.
+    const std::optional<TRemoteVerb> Verb = ReadRemoteRecord(*reinterpret_cast<const COPYDATASTRUCT*>(L));
+    TRemoteControl* Remote = RemoteControlOf(FForm);
+    if (!Verb || Remote == nullptr) {
+        return rrIgnored;
+    }
+    switch (Remote->Accept({*Verb, {}})) {
+    case TRemoteAnswer::raRefused:
+        return rrRefused;
+    case TRemoteAnswer::raNotReady:
+        return rrNotReady;
+    case TRemoteAnswer::raAccepted:
+        break;
+    }
+    // The sender waits in SendMessageTimeoutW; the work, which may open a box, runs after it has its answer.
+    ::PostMessageW(Window, WM_REMOTEREQUEST, static_cast<WPARAM>(*Verb), 0);
+    return rrAccepted;
+}
+
+LRESULT TWin32FormPeer::OnRemoteRequest(WPARAM Verb) {
+    if (TRemoteControl* Remote = RemoteControlOf(FForm)) {
+        Remote->Perform({static_cast<TRemoteVerb>(Verb), {}});
+    }
+    return 0;
 }
 
 HWND CreateFormPeers(TWin32Backend& Backend, TForm& Form) {

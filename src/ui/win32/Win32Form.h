@@ -59,6 +59,8 @@ private:
     LRESULT OnGetDpiScaledSize(WPARAM W, LPARAM L);
     LRESULT OnDpiChanged(WPARAM W, LPARAM L);
     LRESULT OnSetCursor(HWND Window, UINT Message, WPARAM W, LPARAM L);
+    LRESULT OnCopyData(HWND Window, LPARAM L);
+    LRESULT OnRemoteRequest(WPARAM Verb);
     void ApplyFont();
     void Layout();
     void LoadIcons();

@@ -1,0 +1,79 @@
+#include "ui/qt/QtRemoteSender.h"
+
+#include "ui/qt/QtRemoteBus.h"
+#include "ui/qt/QtText.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+
+#include <thread>
+
+namespace ui::qt {
+
+namespace {
+
+QDBusMessage CallFor(const TRemoteRequest& Request, const QString& ActivationToken) {
+    const auto Call = [](const char* Method) {
+        QDBusMessage Message = QDBusMessage::createMethodCall(kRemoteService, kRemotePath, kRemoteInterface,
+                                                              QLatin1String(Method));
+        // A service file of that name somewhere must not start a second copy behind the guard's back.
+        Message.setAutoStartService(false);
+        return Message;
+    };
+    switch (Request.Verb) {
+    case TRemoteVerb::rvNext:
+        return Call("Next");
+    case TRemoteVerb::rvPreset1:
+        return Call("ApplyPreset") << 1;
+    case TRemoteVerb::rvPreset2:
+        return Call("ApplyPreset") << 2;
+    case TRemoteVerb::rvShow:
+        break;
+    }
+    return Call("Show") << ActivationToken;
+}
+
+// Errors that a copy still starting gives: its name not yet on the bus, its object not yet there, or its
+// window not yet taking requests.
+bool WorthRetrying(const QString& Error) {
+    return Error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           Error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           Error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+           Error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") || Error == kErrorNotReady;
+}
+
+} // namespace
+
+TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString& ActivationToken,
+                                   std::chrono::steady_clock::time_point Deadline) {
+    using namespace std::chrono;
+    QDBusConnection Bus = QDBusConnection::sessionBus();
+    if (!Bus.isConnected()) {
+        return {TDelivery::dlUnreachable,
+                u"セッションバスがありません (" + FromQString(Bus.lastError().message()) + u")"};
+    }
+    const QDBusMessage Call = CallFor(Request, ActivationToken);
+    QString LastError = QStringLiteral("no answer");
+    for (;;) {
+        const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
+        if (Left.count() <= 0) {
+            return {TDelivery::dlUnreachable, FromQString(LastError)};
+        }
+        const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Left.count()));
+        if (Reply.type() == QDBusMessage::ReplyMessage) {
+            return {TDelivery::dlDelivered, {}};
+        }
+        const QString Error = Reply.errorName();
+        if (Error == kErrorRefused) {
+            return {TDelivery::dlRefused, FromQString(Reply.errorMessage())};
+        }
+        LastError = Reply.errorMessage().isEmpty() ? Error : Reply.errorMessage();
+        if (!WorthRetrying(Error)) {
+            return {TDelivery::dlUnreachable, FromQString(LastError)};
+        }
+        std::this_thread::sleep_for(std::min<milliseconds>(50ms, Left));
+    }
+}
+
+} // namespace ui::qt

@@ -1,0 +1,70 @@
+#include "ui/win32/Win32Remote.h"
+
+#include <cstring>
+#include <thread>
+
+namespace ui::win32 {
+
+std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT& Data) {
+    if (Data.dwData != kRemoteTag || Data.cbData != sizeof(TRemoteRecord) || Data.lpData == nullptr) {
+        return std::nullopt;
+    }
+    TRemoteRecord Record;
+    std::memcpy(&Record, Data.lpData, sizeof Record);
+    if (Record.Tag != kRemoteTag || Record.Verb > static_cast<std::uint32_t>(TRemoteVerb::rvShow)) {
+        return std::nullopt;
+    }
+    return static_cast<TRemoteVerb>(Record.Verb);
+}
+
+TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
+                                    std::chrono::steady_clock::time_point Deadline) {
+    using namespace std::chrono;
+    TRemoteRecord Record;
+    Record.Verb = static_cast<std::uint32_t>(Request.Verb);
+    COPYDATASTRUCT Data{kRemoteTag, sizeof Record, &Record};
+    rtl::String Reason = u"ウィンドウが見つかりません";
+    for (;;) {
+        const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
+        if (Left.count() <= 0) {
+            return {TDelivery::dlUnreachable, Reason};
+        }
+        // FindWindowW looks only at the top-level windows of this desktop, which lies in this session.
+        if (HWND Target = ::FindWindowW(kFormClass, nullptr)) {
+            DWORD Process = 0;
+            ::GetWindowThreadProcessId(Target, &Process);
+            if (Request.Verb == TRemoteVerb::rvShow) {
+                // The foreground belongs to this start, which the user just made; handing it on lets the
+                // running copy's window come to the front, which Windows refuses to a process in the
+                // background.
+                ::AllowSetForegroundWindow(Process);
+            }
+            DWORD_PTR Answer = rrIgnored;
+            ::SetLastError(ERROR_SUCCESS);
+            if (::SendMessageTimeoutW(Target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data),
+                                      SMTO_ABORTIFHUNG | SMTO_BLOCK, static_cast<UINT>(Left.count()),
+                                      &Answer) == 0) {
+                // A copy with higher rights than this one is behind Windows' message filter (the program
+                // lets no message through it): that is as unreachable as a hung one.
+                const DWORD Error = ::GetLastError();
+                return {TDelivery::dlUnreachable, Error == ERROR_ACCESS_DENIED
+                                                      ? rtl::String(u"より高い権限で動いています")
+                                                      : rtl::String(u"応答がありません")};
+            }
+            switch (Answer) {
+            case rrAccepted:
+                return {TDelivery::dlDelivered, {}};
+            case rrRefused:
+                return {TDelivery::dlRefused, {}};
+            case rrNotReady:
+                Reason = u"起動中です";
+                break;
+            default:
+                return {TDelivery::dlUnreachable, u"応答がありません"};
+            }
+        }
+        std::this_thread::sleep_for(std::min<milliseconds>(milliseconds(50), Left));
+    }
+}
+
+} // namespace ui::win32
