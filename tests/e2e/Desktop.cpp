@@ -630,6 +630,35 @@ void TDesktop::Screenshot(const fs::path& File) const {
     Shell("import -window root '" + File.string() + "'");
 }
 
+namespace {
+
+// The number after Key in a /proc status file, or 0.
+long StatusField(const fs::path& File, const std::string& Key) {
+    std::ifstream In(File);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (Line.rfind(Key, 0) == 0) {
+            return std::stol(Line.substr(Key.size()));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+long VoluntaryContextSwitches(int Pid) {
+    long Sum = 0;
+    std::error_code Gone;
+    for (const auto& Task : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Gone)) {
+        Sum += StatusField(Task.path() / "status", "voluntary_ctxt_switches:");
+    }
+    return Sum;
+}
+
+long ResidentKiB(int Pid) {
+    return StatusField("/proc/" + std::to_string(Pid) + "/status", "VmRSS:");
+}
+
 fs::path ScreenshotFolder() {
     return fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
 }

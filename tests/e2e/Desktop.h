@@ -123,6 +123,12 @@ private:
     std::optional<TChild> FStandIn;
 };
 
+// The voluntary context switches of all threads of process Pid so far: how often it has woken up after
+// waiting.
+long VoluntaryContextSwitches(int Pid);
+// The resident memory of process Pid in KiB.
+long ResidentKiB(int Pid);
+
 // Where screenshots of a test run go: build/e2e-screenshots next to the test program.
 std::filesystem::path ScreenshotFolder();
 

@@ -740,6 +740,29 @@ TEST_F(NoTrayTest, MinimiseMinimisesUntilATrayHostComes) {
     EXPECT_TRUE(StateBecomes(*Window, kNormal));
 }
 
+TEST_F(NoTrayTest, ATrayThatComesLaterTakesTheWindowOfASlashTStartWithoutAClock) {
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Window = Desk.WaitForClient(kTitle);
+    ASSERT_TRUE(Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    // Waiting for a tray costs nothing: the program sleeps until the X server reports a new owner of the
+    // tray selection. A clock that looked for one would wake it every second or so.
+    std::this_thread::sleep_for(500ms);
+    const long Before = VoluntaryContextSwitches(App.Pid());
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_LE(VoluntaryContextSwitches(App.Pid()) - Before, 2) << "wake-ups while idle";
+
+    Desk.StartTrayer();
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "the icon docks in the tray that has come";
+    EXPECT_TRUE(StateBecomes(*Window, 0)) << "the window leaves the task bar for the tray";
+    Desk.Shell("xdotool mousemove 640 512");
+    std::printf("screenshot: %s\n", Shot("late-tray").c_str());
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal)) << "the icon's right press shows it";
+}
+
 TEST_F(NoTrayTest, AfterAWatcherWithAHostStartsMinimiseHidesToItsItem) {
     TChild App = Desk.Start(kProgram);
     const auto Window = Desk.WaitForClient(kTitle);
