@@ -589,6 +589,49 @@ TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenu
     EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the menu opening, as XFCE's right click does";
 }
 
+TEST_F(StatusNotifierTest, TheMenuAnswersEveryCallAndTakesClicksInAGroup) {
+    const fs::path Errors = Desk.ConfigHome() / "errors.txt";
+    fs::create_directories(Errors.parent_path());
+    TChild App = Desk.Start(kProgram, {"/T"}, Errors.string());
+    const std::string Item = WaitForItem();
+    ASSERT_FALSE(Item.empty());
+    // dbus-send waits 100 ms for the answer and says NoReply when none comes.
+    const auto Ask = [&](const std::string& Id, const std::string& Name) {
+        return Desk.Shell("dbus-send --session --print-reply --reply-timeout=100 --dest=" + Item +
+                          " /MenuBar com.canonical.dbusmenu.GetProperty int32:" + Id + " string:" + Name +
+                          " 2>&1");
+    };
+    const struct {
+        const char* Id;
+        const char* Name;
+        const char* Answer;
+    } Cases[] = {{"1", "label", "表示"},
+                 {"1", "no-such-property", "com.canonical.dbusmenu.UnknownProperty"},
+                 {"0", "label", "com.canonical.dbusmenu.UnknownProperty"},
+                 {"7", "label", "com.canonical.dbusmenu.UnknownId"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Id) + " " + C.Name);
+        const std::string Reply = Ask(C.Id, C.Name);
+        EXPECT_NE(Reply.find(C.Answer), std::string::npos) << Reply;
+    }
+
+    // Hosts built on libdbusmenu send the click on "表示" as a group of events.
+    const std::string Menu =
+        "gdbus call --session --dest " + Item + " --object-path /MenuBar --method com.canonical.dbusmenu.";
+    EXPECT_NE(Desk.Shell(Menu + "EventGroup \"[(7, 'clicked', <0>, uint32 0)]\" 2>&1").find("UnknownId"),
+              std::string::npos);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 300ms));
+    EXPECT_NE(Desk.Shell(Menu + "EventGroup \"[(1, 'clicked', <0>, uint32 0)]\" 2>&1").find("[]"),
+              std::string::npos);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "a click on 表示 in a group";
+    std::printf("screenshot: %s\n", Shot("menu-event-group").c_str());
+
+    const std::string Logged = testsupport::FileBytes(Errors);
+    EXPECT_EQ(Logged.find("Skipped method"), std::string::npos) << Logged;
+    EXPECT_EQ(Logged.find("QDBusVariant"), std::string::npos) << Logged;
+    EXPECT_TRUE(App.Running());
+}
+
 TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
     Desk.StartTrayer();
     std::optional<TChild> App;

@@ -26,7 +26,7 @@ TQtStatusNotifierItem::TQtStatusNotifierItem(QString Title, QString MenuCaption,
       FService(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(static_cast<qint64>(getpid()))) {
     RegisterDBusTypes();
     new TSniAdaptor(*this);
-    auto* Menu = new QObject(this);
+    auto* Menu = new TMenuObject(this);
     new TMenuAdaptor(*Menu, *this);
     QDBusConnection Bus = QDBusConnection::sessionBus();
     FExported = Bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors) &&
