@@ -288,9 +288,14 @@ bool HostRegistered(const TDesktop& Desk) {
 
 } // namespace
 
-void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host) {
-    FStandIn.emplace(Host ? std::vector<std::string>{Path} : std::vector<std::string>{Path, "--no-host"},
-                     Environment());
+void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host,
+                                       const std::vector<std::string>& Options) {
+    std::vector<std::string> Argv{Path};
+    if (!Host) {
+        Argv.push_back("--no-host");
+    }
+    Argv.insert(Argv.end(), Options.begin(), Options.end());
+    FStandIn.emplace(Argv, Environment());
     const bool Started = PollFor(10s, [&] {
         return Host ? HostRegistered(*this)
                     : Shell("gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path "

@@ -66,8 +66,9 @@ public:
     // trayer, an XEmbed tray along the top edge.
     void StartTrayer();
     // Our stand-in StatusNotifierWatcher, the program at Path, with a registered host or, without Host,
-    // alone.
-    void StartStatusNotifierHost(const std::string& Path, bool Host = true);
+    // alone; Options go to its command line.
+    void StartStatusNotifierHost(const std::string& Path, bool Host = true,
+                                 const std::vector<std::string>& Options = {});
     void StopStatusNotifierHost() { FStandIn.reset(); }
     // XFCE's panel along the top edge, holding nothing but one plugin: its Status Tray ("systray") or its
     // task bar ("tasklist").

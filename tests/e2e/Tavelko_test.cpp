@@ -507,7 +507,10 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
 
 class StatusNotifierTest : public TavelkoTest {
 protected:
-    StatusNotifierTest() : TavelkoTest(false) { Desk.StartStatusNotifierHost(kStatusNotifierHost); }
+    // Watcher: the stand-in's options.
+    explicit StatusNotifierTest(const std::vector<std::string>& Watcher = {}) : TavelkoTest(false) {
+        Desk.StartStatusNotifierHost(kStatusNotifierHost, true, Watcher);
+    }
 
     // The bus name of the program's item, once it has registered.
     std::string WaitForItem() {
@@ -630,6 +633,35 @@ TEST_F(StatusNotifierTest, TheMenuAnswersEveryCallAndTakesClicksInAGroup) {
     EXPECT_EQ(Logged.find("Skipped method"), std::string::npos) << Logged;
     EXPECT_EQ(Logged.find("QDBusVariant"), std::string::npos) << Logged;
     EXPECT_TRUE(App.Running());
+}
+
+// A host that drops the item while it sets it up, as GNOME's AppIndicator extension now and then does.
+class DroppingWatcherTest : public StatusNotifierTest {
+protected:
+    DroppingWatcherTest() : StatusNotifierTest({"--drop-once"}) {}
+};
+
+TEST_F(DroppingWatcherTest, TheItemRegistersAgainAndStaysListed) {
+    TChild App = Desk.Start(kProgram, {"/T"});
+    // The item takes its name on the bus, registers and is dropped at once.
+    const std::string Name = "org.kde.StatusNotifierItem-" + std::to_string(App.Pid()) + "-1";
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (Desk.Shell("gdbus call --session --dest org.freedesktop.DBus --object-path / --method "
+                      "org.freedesktop.DBus.ListNames")
+                   .find(Name) == std::string::npos &&
+           std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Desk.StatusNotifierItems().empty()) << "the watcher has dropped the item";
+
+    EXPECT_EQ(WaitForItem(), Name) << "the item registers again";
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(Desk.StatusNotifierItems(), std::vector<std::string>{Name + "/StatusNotifierItem"})
+        << "and stays listed, once";
+    CallItem(Name, "ContextMenu");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the host reaches the program through it";
+    std::printf("screenshot: %s\n", Shot("dropped-item-listed").c_str());
 }
 
 TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
