@@ -1,9 +1,9 @@
 #include "ui/qt/QtTrayIconPeer.h"
 
 #include "ui/Application.h"
+#include "ui/Form.h"
 #include "ui/ImageList.h"
 #include "ui/TrayIcon.h"
-#include "ui/Form.h"
 #include "ui/qt/QtFormPeer.h"
 #include "ui/qt/QtImageResource.h"
 #include "ui/qt/QtStatusNotifierItem.h"
