@@ -138,9 +138,14 @@ bool HostRegistered(const TDesktop& Desk) {
 
 } // namespace
 
-void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host) {
-    FStandIn.emplace(Host ? std::vector<std::string>{Path} : std::vector<std::string>{Path, "--no-host"},
-                     Environment());
+void TDesktop::StartStatusNotifierHost(const std::string& Path, bool Host,
+                                       const std::vector<std::string>& Options) {
+    std::vector<std::string> Argv{Path};
+    if (!Host) {
+        Argv.push_back("--no-host");
+    }
+    Argv.insert(Argv.end(), Options.begin(), Options.end());
+    FStandIn.emplace(Argv, Environment());
     const bool Started = PollFor(10s, [&] {
         return Host ? HostRegistered(*this)
                     : Shell("gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path "
@@ -484,6 +489,35 @@ std::string TDesktop::PointerAcceleration() const {
 void TDesktop::Screenshot(const fs::path& File) const {
     fs::create_directories(File.parent_path());
     Shell("import -window root '" + File.string() + "'");
+}
+
+namespace {
+
+// The number after Key in a /proc status file, or 0.
+long StatusField(const fs::path& File, const std::string& Key) {
+    std::ifstream In(File);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (Line.rfind(Key, 0) == 0) {
+            return std::stol(Line.substr(Key.size()));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+long VoluntaryContextSwitches(int Pid) {
+    long Sum = 0;
+    std::error_code Gone;
+    for (const auto& Task : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Gone)) {
+        Sum += StatusField(Task.path() / "status", "voluntary_ctxt_switches:");
+    }
+    return Sum;
+}
+
+long ResidentKiB(int Pid) {
+    return StatusField("/proc/" + std::to_string(Pid) + "/status", "VmRSS:");
 }
 
 fs::path ScreenshotFolder() {

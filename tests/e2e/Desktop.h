@@ -49,8 +49,9 @@ public:
     // trayer, an XEmbed tray along the top edge.
     void StartTrayer();
     // Our stand-in StatusNotifierWatcher, the program at Path, with a registered host or, without Host,
-    // alone.
-    void StartStatusNotifierHost(const std::string& Path, bool Host = true);
+    // alone; Options go to its command line.
+    void StartStatusNotifierHost(const std::string& Path, bool Host = true,
+                                 const std::vector<std::string>& Options = {});
     void StopStatusNotifierHost() { FStandIn.reset(); }
     // XFCE's panel along the top edge, holding nothing but one plugin: its Status Tray ("systray") or its
     // task bar ("tasklist").
@@ -110,6 +111,12 @@ private:
     std::vector<TChild> FHosts;
     std::optional<TChild> FStandIn;
 };
+
+// The voluntary context switches of all threads of process Pid so far: how often it has woken up after
+// waiting.
+long VoluntaryContextSwitches(int Pid);
+// The resident memory of process Pid in KiB.
+long ResidentKiB(int Pid);
 
 // Where screenshots of a test run go: build/e2e-screenshots next to the test program.
 std::filesystem::path ScreenshotFolder();

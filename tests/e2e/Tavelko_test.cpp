@@ -700,7 +700,10 @@ TEST_F(SessionManagerTest, ACheckpointSavesAndTheLogoutEndsTheProgramWithoutABox
 
 class StatusNotifierTest : public TavelkoTest {
 protected:
-    StatusNotifierTest() : TavelkoTest(false) { Desk.StartStatusNotifierHost(kStatusNotifierHost); }
+    // Watcher: the stand-in's options.
+    explicit StatusNotifierTest(const std::vector<std::string>& Watcher = {}) : TavelkoTest(false) {
+        Desk.StartStatusNotifierHost(kStatusNotifierHost, true, Watcher);
+    }
 
     // The bus name of the program's item, once it has registered.
     std::string WaitForItem() {
@@ -780,6 +783,78 @@ TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenu
     EXPECT_TRUE(Desk.WaitForNoWindow(kTitle));
     Desk.Shell("gdbus call --session --dest " + Item + Menu + "AboutToShow 0");
     EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the menu opening, as XFCE's right click does";
+}
+
+TEST_F(StatusNotifierTest, TheMenuAnswersEveryCallAndTakesClicksInAGroup) {
+    const fs::path Errors = Desk.ConfigHome() / "errors.txt";
+    fs::create_directories(Errors.parent_path());
+    TChild App = Desk.Start(kProgram, {"/T"}, Errors.string());
+    const std::string Item = WaitForItem();
+    ASSERT_FALSE(Item.empty());
+    // dbus-send waits 100 ms for the answer and says NoReply when none comes.
+    const auto Ask = [&](const std::string& Id, const std::string& Name) {
+        return Desk.Shell("dbus-send --session --print-reply --reply-timeout=100 --dest=" + Item +
+                          " /MenuBar com.canonical.dbusmenu.GetProperty int32:" + Id + " string:" + Name +
+                          " 2>&1");
+    };
+    const struct {
+        const char* Id;
+        const char* Name;
+        const char* Answer;
+    } Cases[] = {{"1", "label", "表示"},
+                 {"1", "no-such-property", "com.canonical.dbusmenu.UnknownProperty"},
+                 {"0", "label", "com.canonical.dbusmenu.UnknownProperty"},
+                 {"7", "label", "com.canonical.dbusmenu.UnknownId"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Id) + " " + C.Name);
+        const std::string Reply = Ask(C.Id, C.Name);
+        EXPECT_NE(Reply.find(C.Answer), std::string::npos) << Reply;
+    }
+
+    // Hosts built on libdbusmenu send the click on "表示" as a group of events.
+    const std::string Menu =
+        "gdbus call --session --dest " + Item + " --object-path /MenuBar --method com.canonical.dbusmenu.";
+    EXPECT_NE(Desk.Shell(Menu + "EventGroup \"[(7, 'clicked', <0>, uint32 0)]\" 2>&1").find("UnknownId"),
+              std::string::npos);
+    EXPECT_TRUE(Desk.WaitForNoWindow(kTitle, 300ms));
+    EXPECT_NE(Desk.Shell(Menu + "EventGroup \"[(1, 'clicked', <0>, uint32 0)]\" 2>&1").find("[]"),
+              std::string::npos);
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "a click on 表示 in a group";
+    std::printf("screenshot: %s\n", Shot("menu-event-group").c_str());
+
+    const std::string Logged = testsupport::FileBytes(Errors);
+    EXPECT_EQ(Logged.find("Skipped method"), std::string::npos) << Logged;
+    EXPECT_EQ(Logged.find("QDBusVariant"), std::string::npos) << Logged;
+    EXPECT_TRUE(App.Running());
+}
+
+// A host that drops the item while it sets it up, as GNOME's AppIndicator extension now and then does.
+class DroppingWatcherTest : public StatusNotifierTest {
+protected:
+    DroppingWatcherTest() : StatusNotifierTest({"--drop-once"}) {}
+};
+
+TEST_F(DroppingWatcherTest, TheItemRegistersAgainAndStaysListed) {
+    TChild App = Desk.Start(kProgram, {"/T"});
+    // The item takes its name on the bus, registers and is dropped at once.
+    const std::string Name = "org.kde.StatusNotifierItem-" + std::to_string(App.Pid()) + "-1";
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (Desk.Shell("gdbus call --session --dest org.freedesktop.DBus --object-path / --method "
+                      "org.freedesktop.DBus.ListNames")
+                   .find(Name) == std::string::npos &&
+           std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Desk.StatusNotifierItems().empty()) << "the watcher has dropped the item";
+
+    EXPECT_EQ(WaitForItem(), Name) << "the item registers again";
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(Desk.StatusNotifierItems(), std::vector<std::string>{Name + "/StatusNotifierItem"})
+        << "and stays listed, once";
+    CallItem(Name, "ContextMenu");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the host reaches the program through it";
+    std::printf("screenshot: %s\n", Shot("dropped-item-listed").c_str());
 }
 
 TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
@@ -931,6 +1006,29 @@ TEST_F(NoTrayTest, MinimiseMinimisesUntilATrayHostComes) {
     const TRect R = Desk.Geometry(*Icon);
     Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
     EXPECT_TRUE(StateBecomes(*Window, kNormal));
+}
+
+TEST_F(NoTrayTest, ATrayThatComesLaterTakesTheWindowOfASlashTStartWithoutAClock) {
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const auto Window = Desk.WaitForClient(kTitle);
+    ASSERT_TRUE(Window);
+    EXPECT_TRUE(StateBecomes(*Window, kIconic));
+    // Waiting for a tray costs nothing: the program sleeps until the X server reports a new owner of the
+    // tray selection. A clock that looked for one would wake it every second or so.
+    std::this_thread::sleep_for(500ms);
+    const long Before = VoluntaryContextSwitches(App.Pid());
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_LE(VoluntaryContextSwitches(App.Pid()) - Before, 2) << "wake-ups while idle";
+
+    Desk.StartTrayer();
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon) << "the icon docks in the tray that has come";
+    EXPECT_TRUE(StateBecomes(*Window, 0)) << "the window leaves the task bar for the tray";
+    Desk.Shell("xdotool mousemove 640 512");
+    std::printf("screenshot: %s\n", Shot("late-tray").c_str());
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 3);
+    EXPECT_TRUE(StateBecomes(*Window, kNormal)) << "the icon's right press shows it";
 }
 
 TEST_F(NoTrayTest, AfterAWatcherWithAHostStartsMinimiseHidesToItsItem) {

@@ -1,6 +1,7 @@
 // A stand-in for a desktop's tray on the session bus: an org.kde.StatusNotifierWatcher with one registered
 // host, as KDE Plasma, XFCE and the AppIndicator extension run them. Items register with it and leave when
-// their name leaves the bus; the test plays the host's part towards them with gdbus.
+// their name leaves the bus; the test plays the host's part towards them with gdbus. With --drop-once it
+// drops the first item right after it has registered, as a host that fails to set the item up does.
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -11,6 +12,7 @@
 #include <QDBusServiceWatcher>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -38,6 +40,7 @@ public:
             }
         });
     }
+    void DropOnce() { FDropOnce = true; }
     QStringList Items() const { return FItems; }
     bool HostRegistered() const { return !FHosts.isEmpty(); }
     int ProtocolVersion() const { return 0; }
@@ -55,6 +58,15 @@ public slots:
             std::printf("item %s\n", qPrintable(Item));
             std::fflush(stdout);
             emit StatusNotifierItemRegistered(Item);
+            if (FDropOnce) {
+                FDropOnce = false;
+                QTimer::singleShot(0, this, [this, Item] {
+                    FItems.removeAll(Item);
+                    std::printf("dropped %s\n", qPrintable(Item));
+                    std::fflush(stdout);
+                    emit StatusNotifierItemUnregistered(Item);
+                });
+            }
         }
     }
     void RegisterStatusNotifierHost(const QString& Service) {
@@ -75,12 +87,16 @@ private:
     QStringList FItems;
     QStringList FHosts;
     QDBusServiceWatcher FOwners;
+    bool FDropOnce = false;
 };
 
 int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     QDBusConnection Bus = QDBusConnection::sessionBus();
     TWatcher Watcher;
+    if (App.arguments().contains(QStringLiteral("--drop-once"))) {
+        Watcher.DropOnce();
+    }
     if (!Bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &Watcher,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties) ||

@@ -56,7 +56,20 @@ void TQtWindow::keyPressEvent(QKeyEvent* Event) {
     QWidget::keyPressEvent(Event);
 }
 
-TQtFormPeer::TQtFormPeer(TForm& Form) : FForm(Form), FWindow(std::make_unique<TQtWindow>(Form)) {
+TQtFormPeer::TQtFormPeer(TForm& Form) : FForm(Form) {}
+
+TQtFormPeer::~TQtFormPeer() = default;
+
+TQtWindow& TQtFormPeer::Window() {
+    if (!FWindow) {
+        Build();
+    }
+    return *FWindow;
+}
+
+void TQtFormPeer::Build() {
+    FWindow = std::make_unique<TQtWindow>(FForm);
+    const TForm& Form = FForm;
     Qt::WindowFlags Flags = Qt::Window;
     if (Form.BorderStyle() == TBorderStyle::bsDialog) {
         Flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -71,9 +84,8 @@ TQtFormPeer::TQtFormPeer(TForm& Form) : FForm(Form), FWindow(std::make_unique<TQ
     }
     FWindow->setWindowTitle(ToQString(Form.Caption()));
     Changed(TChange::Font);
+    BuildControls();
 }
-
-TQtFormPeer::~TQtFormPeer() = default;
 
 void TQtFormPeer::Place() {
     if (FPlaced || FForm.Position() != TPosition::poScreenCenter) {
@@ -109,6 +121,10 @@ void TQtFormPeer::FocusFirst() {
 }
 
 void TQtFormPeer::Changed(TChange What) {
+    // A window not made yet takes the form's state when it is.
+    if (!FWindow && What != TChange::Visible) {
+        return;
+    }
     switch (What) {
     case TChange::Caption:
         FWindow->setWindowTitle(ToQString(FForm.Caption()));
@@ -120,6 +136,13 @@ void TQtFormPeer::Changed(TChange What) {
         break;
     }
     case TChange::Visible:
+        if (!FForm.Visible() && !FNoTrayHost) {
+            if (FWindow) {
+                FWindow->hide();
+            }
+            break;
+        }
+        Window();
         if (FForm.Visible()) {
             Place();
             FocusFirst();
@@ -140,8 +163,6 @@ void TQtFormPeer::Changed(TChange What) {
             Place();
             FStoodIn = true;
             FWindow->showMinimized();
-        } else {
-            FWindow->hide();
         }
         break;
     default:
@@ -159,10 +180,8 @@ void TQtFormPeer::SetNoTrayHost(bool Value) {
     }
 }
 
-void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
-    auto FormPeer = std::make_unique<TQtFormPeer>(Form);
-    TQtWindow& Window = FormPeer->Window();
-    auto* Layout = new QVBoxLayout(&Window);
+void TQtFormPeer::BuildControls() {
+    auto* Layout = new QVBoxLayout(FWindow.get());
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
 
@@ -172,7 +191,7 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
         std::vector<QWidget*> Focus;
     };
     std::vector<TPlaced> Controls;
-    for (TComponent* Component : Form.Components()) {
+    for (TComponent* Component : FForm.Components()) {
         if (auto* Bar = dynamic_cast<TToolBar*>(Component)) {
             TPlaced P{Bar, nullptr, {}};
             P.Widget = BuildToolBar(*Bar, P.Focus);
@@ -185,8 +204,6 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
                 P.Focus.push_back(Radio);
             }
             Controls.push_back(std::move(P));
-        } else if (auto* Tray = dynamic_cast<TTrayIcon*>(Component)) {
-            Tray->SetPeer(std::make_unique<TQtTrayIconPeer>(*Tray, MainIcon));
         }
     }
     const auto Placed = [&](const TControl* Control) -> const TPlaced* {
@@ -194,27 +211,33 @@ void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
                                      [&](const TPlaced& P) { return P.Control == Control; });
         return It == Controls.end() ? nullptr : &*It;
     };
-    for (const TControl* Control : Form.ControlsInLayoutOrder()) {
+    for (const TControl* Control : FForm.ControlsInLayoutOrder()) {
         if (const TPlaced* P = Placed(Control)) {
             Layout->addWidget(P->Widget, Control->Align() == TAlign::alClient ? 1 : 0);
         }
     }
-    std::vector<QWidget*> Chain;
-    for (const TControl* Control : Form.ControlsInTabOrder()) {
+    for (const TControl* Control : FForm.ControlsInTabOrder()) {
         const TPlaced* P = Placed(Control);
         if (!P) {
             continue;
         }
         for (QWidget* Next : P->Focus) {
-            if (!Chain.empty()) {
-                QWidget::setTabOrder(Chain.back(), Next);
+            if (!FFocusChain.empty()) {
+                QWidget::setTabOrder(FFocusChain.back(), Next);
             }
-            Chain.push_back(Next);
+            FFocusChain.push_back(Next);
         }
     }
-    FormPeer->SetFocusChain(std::move(Chain));
-    Window.setWindowIcon(ImageResource(u"WINDOWICON"));
-    Form.SetPeer(std::move(FormPeer));
+    FWindow->setWindowIcon(ImageResource(u"WINDOWICON"));
+}
+
+void CreateFormPeers(TForm& Form, const QIcon& MainIcon) {
+    Form.SetPeer(std::make_unique<TQtFormPeer>(Form));
+    for (TComponent* Component : Form.Components()) {
+        if (auto* Tray = dynamic_cast<TTrayIcon*>(Component)) {
+            Tray->SetPeer(std::make_unique<TQtTrayIconPeer>(*Tray, MainIcon));
+        }
+    }
 }
 
 } // namespace ui::qt

@@ -29,19 +29,22 @@ private:
     TForm& FForm;
 };
 
+// The window, its widgets with their peers, its layout and its font are made when the window first shows:
+// a program started in the tray may never show it, and their memory would be spent for nothing. Until then
+// the form and its components hold all state, which the widgets show once they are made.
 class TQtFormPeer : public IPeer {
 public:
     explicit TQtFormPeer(TForm& Form);
     ~TQtFormPeer() override;
     void Changed(TChange What) override;
-    TQtWindow& Window() { return *FWindow; }
-    // The widgets that take the keyboard focus, in Tab order.
-    void SetFocusChain(std::vector<QWidget*> Chain) { FFocusChain = std::move(Chain); }
     // While the form's tray icon has no notification area to show in, a hidden form stays reachable as a
     // minimised window on the task bar.
     void SetNoTrayHost(bool Value);
 
 private:
+    TQtWindow& Window();
+    void Build();
+    void BuildControls();
     void Place();
     void FocusFirst();
     TForm& FForm;
@@ -52,7 +55,8 @@ private:
     bool FStoodIn = false;
 };
 
-// Builds the window of Form with its tool bars, radio groups and tray icons and attaches their peers.
+// Attaches the peers of Form and of its tray icons; those of its tool bars and radio groups come with the
+// window.
 void CreateFormPeers(TForm& Form, const QIcon& MainIcon);
 
 } // namespace ui::qt

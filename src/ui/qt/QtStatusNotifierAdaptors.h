@@ -6,6 +6,7 @@
 #include "ui/qt/QtStatusNotifierItem.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QObject>
@@ -75,6 +76,16 @@ private:
     TQtStatusNotifierItem& FItem;
 };
 
+// The object that the menu's adaptor serves. QtDBus gives the context of a call, through which an error
+// reply goes, to the registered object and not to its adaptors.
+class TMenuObject : public QObject, public QDBusContext {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+// Every call gets an answer: a host that names an item or a property the menu does not have gets an error
+// reply at once, rather than waiting for its own timeout.
 class TMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -84,7 +95,8 @@ class TMenuAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
 
 public:
-    TMenuAdaptor(QObject& Menu, TQtStatusNotifierItem& Item) : QDBusAbstractAdaptor(&Menu), FItem(Item) {}
+    TMenuAdaptor(TMenuObject& Menu, TQtStatusNotifierItem& Item)
+        : QDBusAbstractAdaptor(&Menu), FMenu(Menu), FItem(Item) {}
 
     uint Version() const { return 3; }
     QString TextDirection() const { return QStringLiteral("ltr"); }
@@ -93,34 +105,72 @@ public:
 
 public slots:
     uint GetLayout(int ParentId, int RecursionDepth, const QStringList&, ui::qt::TMenuLayout& Layout) {
+        if (!Known(ParentId)) {
+            UnknownId(ParentId);
+            return 0;
+        }
         Layout = ParentId == 0 ? Root(RecursionDepth != 0) : Item();
-        Layout.Id = ParentId;
         return 1;
     }
-    ui::qt::TMenuItemPropertiesList GetGroupProperties(const QList<int>& Ids, const QStringList&) {
+    // No ids ask for every item, no names for every property; unknown ids are left out.
+    ui::qt::TMenuItemPropertiesList GetGroupProperties(const QList<int>& Ids, const QStringList& Names) {
         TMenuItemPropertiesList Result;
-        for (int Id : Ids) {
-            Result.push_back({Id, Id == 0 ? Root(false).Properties : Item().Properties});
+        for (int Id : Ids.isEmpty() ? QList<int>{0, kShowItem} : Ids) {
+            if (!Known(Id)) {
+                continue;
+            }
+            QVariantMap Properties = Layout(Id).Properties;
+            if (!Names.isEmpty()) {
+                Properties.removeIf([&](const auto& P) { return !Names.contains(P.key()); });
+            }
+            Result.push_back({Id, Properties});
         }
         return Result;
     }
     QDBusVariant GetProperty(int Id, const QString& Name) {
-        return QDBusVariant((Id == 0 ? Root(false) : Item()).Properties.value(Name));
+        if (!Known(Id)) {
+            UnknownId(Id);
+            return QDBusVariant(0);
+        }
+        const QVariantMap Properties = Layout(Id).Properties;
+        const auto Found = Properties.find(Name);
+        if (Found == Properties.end()) {
+            FMenu.sendErrorReply(QStringLiteral("com.canonical.dbusmenu.UnknownProperty"),
+                                 QStringLiteral("item %1 has no property %2").arg(Id).arg(Name));
+            return QDBusVariant(0);
+        }
+        return QDBusVariant(*Found);
     }
     void Event(int Id, const QString& EventId, const QDBusVariant&, uint) {
-        if (Id == kShowItem && EventId == QLatin1String("clicked")) {
-            FItem.ContextRequested(0, 0);
+        if (!Known(Id)) {
+            UnknownId(Id);
+            return;
         }
+        Handle(Id, EventId);
     }
-    QList<int> EventGroup(const ui::qt::TMenuEvents& Events) {
+    // Named with the type that QtDBus has registered: it finds a slot's argument types by name, and knows
+    // no alias.
+    QList<int> EventGroup(const QList<ui::qt::TMenuEvent>& Events) {
+        QList<int> IdErrors;
         for (const TMenuEvent& E : Events) {
-            Event(E.Id, E.Name, E.Data, E.Timestamp);
+            if (Known(E.Id)) {
+                Handle(E.Id, E.Name);
+            } else {
+                IdErrors.push_back(E.Id);
+            }
         }
-        return {};
+        if (!Events.isEmpty() && IdErrors.size() == Events.size()) {
+            UnknownId(IdErrors.front());
+        }
+        return IdErrors;
     }
     // Hosts such as XFCE's panel open the menu on a right click and never ask for ContextMenu; the menu
     // about to open is that right click.
     bool AboutToShow(int Id) {
+        if (!Known(Id)) {
+            UnknownId(Id);
+            return false;
+        }
         if (Id == 0) {
             FItem.ContextRequested(0, 0);
         }
@@ -128,6 +178,11 @@ public slots:
     }
     QList<int> AboutToShowGroup(const QList<int>& Ids, QList<int>& IdErrors) {
         IdErrors.clear();
+        for (int Id : Ids) {
+            if (!Known(Id)) {
+                IdErrors.push_back(Id);
+            }
+        }
         if (Ids.contains(0)) {
             FItem.ContextRequested(0, 0);
         }
@@ -139,6 +194,17 @@ signals:
     void ItemActivationRequested(int Id, uint Timestamp);
 
 private:
+    static bool Known(int Id) { return Id == 0 || Id == kShowItem; }
+    void UnknownId(int Id) {
+        FMenu.sendErrorReply(QStringLiteral("com.canonical.dbusmenu.UnknownId"),
+                             QStringLiteral("no item %1").arg(Id));
+    }
+    void Handle(int Id, const QString& EventId) {
+        if (Id == kShowItem && EventId == QLatin1String("clicked")) {
+            FItem.ContextRequested(0, 0);
+        }
+    }
+    TMenuLayout Layout(int Id) const { return Id == 0 ? Root(false) : Item(); }
     TMenuLayout Item() const {
         return {kShowItem,
                 {{QStringLiteral("label"), FItem.MenuCaption()},
@@ -153,6 +219,7 @@ private:
         }
         return Root;
     }
+    TMenuObject& FMenu;
     TQtStatusNotifierItem& FItem;
 };
 

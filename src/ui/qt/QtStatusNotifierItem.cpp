@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -15,6 +19,10 @@ namespace ui::qt {
 namespace {
 
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr int kMostRepeats = 3;
 
 } // namespace
 
@@ -26,11 +34,14 @@ TQtStatusNotifierItem::TQtStatusNotifierItem(QString Title, QString MenuCaption,
       FService(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(static_cast<qint64>(getpid()))) {
     RegisterDBusTypes();
     new TSniAdaptor(*this);
-    auto* Menu = new QObject(this);
+    auto* Menu = new TMenuObject(this);
     new TMenuAdaptor(*Menu, *this);
     QDBusConnection Bus = QDBusConnection::sessionBus();
     FExported = Bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors) &&
                 Bus.registerObject(kMenuPath, Menu, QDBusConnection::ExportAdaptors);
+    // Connected by name, so that the signals of whichever process owns the watcher's name arrive.
+    Bus.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                QStringLiteral("StatusNotifierItemUnregistered"), this, SLOT(OnItemUnregistered(QString)));
 }
 
 TQtStatusNotifierItem::~TQtStatusNotifierItem() {
@@ -71,11 +82,64 @@ void TQtStatusNotifierItem::Register() {
     if (!FShown) {
         return;
     }
-    QDBusMessage Call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
+    FRepeated = 0;
+    SendRegistration();
+}
+
+void TQtStatusNotifierItem::SendRegistration() {
+    QDBusMessage Call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherInterface,
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
     Call << FService;
-    QDBusConnection::sessionBus().asyncCall(Call);
+    auto* Pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Call), this);
+    connect(Pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* Reply) {
+        Reply->deleteLater();
+        // A watcher that refuses the item will not list it either.
+        if (!Reply->isError()) {
+            CheckListed();
+        }
+    });
+}
+
+void TQtStatusNotifierItem::CheckListed() {
+    QDBusMessage Ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    Ask << kWatcherInterface << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* Pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Ask), this);
+    connect(Pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* Call) {
+        Call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> Reply = *Call;
+        if (Reply.isError() || !FShown || FRepeatPending || FRepeated >= kMostRepeats) {
+            return;
+        }
+        const QStringList Items = Reply.value().variant().toStringList();
+        if (std::any_of(Items.begin(), Items.end(), [this](const QString& Item) { return IsThis(Item); })) {
+            return;
+        }
+        FRepeatPending = true;
+        QTimer::singleShot(1000 << FRepeated++, this, [this] {
+            FRepeatPending = false;
+            if (FShown) {
+                SendRegistration();
+            }
+        });
+    });
+}
+
+void TQtStatusNotifierItem::OnItemUnregistered(const QString& Item) {
+    if (FShown && IsThis(Item)) {
+        CheckListed();
+    }
+}
+
+bool TQtStatusNotifierItem::IsThis(const QString& Entry) const {
+    // Watchers list an item by the name it registered with or by its connection's unique name.
+    for (const QString& Name : {FService, QDBusConnection::sessionBus().baseService()}) {
+        if (Entry == Name || Entry.startsWith(Name + QLatin1Char('/'))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TQtStatusNotifierItem::Activated() {

@@ -28,7 +28,11 @@ public:
     // Shown: the item holds its name on the bus and is registered with the watcher.
     void SetShown(bool Shown);
     bool Shown() const { return FShown; }
-    // Registers the shown item again, with a watcher that has just appeared.
+    // Registers the shown item again, with a watcher that has just appeared. The item then makes sure that
+    // the watcher lists it: some hosts drop an item while they set it up (GNOME's AppIndicator extension
+    // does now and then), which leaves no icon. While it is not listed the item registers again, three
+    // times at most, after about 1, 2 and 4 s; each registration and each report of the watcher that it
+    // has dropped the item look again. Nothing runs while the item stays listed.
     void Register();
 
     const QString& Title() const { return FTitle; }
@@ -44,7 +48,15 @@ signals:
     void NewIcon();
     void NewToolTip();
 
+private slots:
+    void OnItemUnregistered(const QString& Item);
+
 private:
+    void SendRegistration();
+    void CheckListed();
+    // Whether an entry of the watcher's list (a bus name, perhaps followed by the object path) is this item.
+    bool IsThis(const QString& Entry) const;
+
     QString FTitle;
     QString FMenuCaption;
     std::function<void()> FActivate;
@@ -54,6 +66,9 @@ private:
     QString FService;
     bool FShown = false;
     bool FExported = false;
+    // Registrations made again since the item was last shown or a watcher last appeared.
+    int FRepeated = 0;
+    bool FRepeatPending = false;
     QElapsedTimer FLastActivation;
 };
 

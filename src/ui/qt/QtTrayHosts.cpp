@@ -8,10 +8,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <memory>
@@ -34,33 +34,6 @@ QDBusMessage HostQuestion() {
     return Ask;
 }
 
-// The owner of the tray selection of the default screen, checked over Qt's own X connection.
-bool XEmbedTrayOwned() {
-    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (X11 == nullptr || X11->connection() == nullptr) {
-        return false;
-    }
-    xcb_connection_t* Connection = X11->connection();
-    // The selection's name is looked up once; the owner is what changes.
-    static const xcb_atom_t Selection = [&] {
-        const int Screen = X11->display() != nullptr ? DefaultScreen(X11->display()) : 0;
-        const std::string Name = "_NET_SYSTEM_TRAY_S" + std::to_string(Screen);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Atom(
-            xcb_intern_atom_reply(
-                Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
-                nullptr),
-            &std::free);
-        return Atom ? Atom->atom : static_cast<xcb_atom_t>(XCB_NONE);
-    }();
-    if (Selection == XCB_NONE) {
-        return false;
-    }
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> Owner(
-        xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, Selection), nullptr),
-        &std::free);
-    return Owner && Owner->owner != XCB_NONE;
-}
-
 } // namespace
 
 TQtTrayHosts& TQtTrayHosts::Instance() {
@@ -69,12 +42,7 @@ TQtTrayHosts& TQtTrayHosts::Instance() {
 }
 
 TQtTrayHosts::TQtTrayHosts() : QObject(qGuiApp) {
-    // Tray managers announce themselves with a message to the root window that Qt does not pass on, so the
-    // selection is looked at once a second: one round trip to the X server.
-    FXEmbed = XEmbedTrayOwned();
-    FXEmbedPoll = new QTimer(this);
-    connect(FXEmbedPoll, &QTimer::timeout, this, &TQtTrayHosts::CheckXEmbed);
-    FXEmbedPoll->start(1000);
+    FollowXEmbed();
 
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
@@ -97,6 +65,62 @@ TQtTrayHosts::TQtTrayHosts() : QObject(qGuiApp) {
     }
 }
 
+void TQtTrayHosts::FollowXEmbed() {
+    // Only an X display has XEmbed trays; on Wayland nothing of X is touched.
+    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (X11 == nullptr || X11->connection() == nullptr || X11->display() == nullptr) {
+        return;
+    }
+    // Qt's own connection, so that its event loop delivers the notifications.
+    xcb_connection_t* Connection = X11->connection();
+    const xcb_query_extension_reply_t* XFixes = xcb_get_extension_data(Connection, &xcb_xfixes_id);
+    const int Screen = DefaultScreen(X11->display());
+    const std::string Name = "_NET_SYSTEM_TRAY_S" + std::to_string(Screen);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Atom(
+        xcb_intern_atom_reply(
+            Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
+            nullptr),
+        &std::free);
+    if (!Atom || Atom->atom == XCB_NONE || XFixes == nullptr || !XFixes->present) {
+        return;
+    }
+    // A client states the version it speaks before its first request; Qt has done so on this connection
+    // already, and saying it again is harmless.
+    std::free(xcb_xfixes_query_version_reply(
+        Connection, xcb_xfixes_query_version(Connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
+    FTraySelection = Atom->atom;
+    FSelectionNotify = static_cast<std::uint8_t>(XFixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    // A new owner, and an owner that goes with its window or its connection, as a panel that ends does.
+    xcb_xfixes_select_selection_input(
+        Connection, static_cast<xcb_window_t>(RootWindow(X11->display(), Screen)), FTraySelection,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Asked after the selection of events, so that no change falls between the two.
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> Owner(
+        xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, FTraySelection),
+                                      nullptr),
+        &std::free);
+    FXEmbed = Owner && Owner->owner != XCB_NONE;
+}
+
+bool TQtTrayHosts::nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) {
+    if (Type != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* Event = static_cast<const xcb_generic_event_t*>(Message);
+    if ((Event->response_type & 0x7f) == FSelectionNotify) {
+        const auto* Notify = static_cast<const xcb_xfixes_selection_notify_event_t*>(Message);
+        if (Notify->selection == FTraySelection) {
+            Set(Notify->owner != XCB_NONE, FStatusNotifier);
+        }
+    }
+    // Qt follows other selections through the same events.
+    return false;
+}
+
 void TQtTrayHosts::Set(bool XEmbed, bool StatusNotifier) {
     if (XEmbed == FXEmbed && StatusNotifier == FStatusNotifier) {
         return;
@@ -104,10 +128,6 @@ void TQtTrayHosts::Set(bool XEmbed, bool StatusNotifier) {
     FXEmbed = XEmbed;
     FStatusNotifier = StatusNotifier;
     emit Changed();
-}
-
-void TQtTrayHosts::CheckXEmbed() {
-    Set(XEmbedTrayOwned(), FStatusNotifier);
 }
 
 void TQtTrayHosts::AskWatcher() {

@@ -3,15 +3,19 @@
 // StatusNotifierWatcher with a registered host on the session bus. Both can come and go while the program
 // runs (a panel restarts, autostart starts the program before the panel).
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 class QDBusServiceWatcher;
-class QTimer;
 
 namespace ui::qt {
 
-class TQtTrayHosts : public QObject {
+// Nothing here runs while the desktop stays as it is: the X server reports each new owner of the tray
+// selection (XFixes) and the watcher signals its hosts.
+class TQtTrayHosts : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // The one watch of the process, started on first use: it reaches the session bus, which a program that
@@ -29,18 +33,21 @@ signals:
     void WatcherAppeared();
 
 private slots:
-    void CheckXEmbed();
     void OnHostsChanged();
     void OnWatcherOwnerChanged(const QString& Service, const QString& OldOwner, const QString& NewOwner);
 
 private:
     TQtTrayHosts();
+    void FollowXEmbed();
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr* Result) override;
     void AskWatcher();
     void Set(bool XEmbed, bool StatusNotifier);
 
     bool FXEmbed = false;
     bool FStatusNotifier = false;
-    QTimer* FXEmbedPoll = nullptr;
+    // The tray selection's atom and the number of XFixes' selection event; none away from X.
+    std::uint32_t FTraySelection = 0;
+    std::uint8_t FSelectionNotify = 0;
     QDBusServiceWatcher* FWatcherWatch = nullptr;
 };
 
