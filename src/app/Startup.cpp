@@ -20,10 +20,10 @@ namespace {
 // How long a later start waits, all attempts together, for the running copy's answer.
 constexpr std::chrono::seconds kDeliveryBudget{2};
 
-// A later start hands its verb to the running copy. Beyond the original program, whose later starts ended
-// silently: a verb that does not arrive ends with code 1 and says why on standard error (on Windows nobody
-// reads it). "/T" still leaves the running copy alone, and a start without a verb asks it to show its
-// window but stays silent when it cannot.
+// A later start hands its verb to the running copy; it once ended silently. A verb that does not arrive
+// ends with code 1 and says why on standard error (on Windows nobody reads it). "/T" still leaves the
+// running copy alone, and a start without a verb asks it to show its window but stays silent when it
+// cannot.
 int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
     const std::optional<ui::TRemoteVerb> Remote = RemoteVerbOf(Verb);
     if (!Remote) {
@@ -79,8 +79,8 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         }
         WatchedSpeed.emplace(*MouseSpeed);
         // With no copy to hand it to, a verb that changes the speed starts the program as "/T" does and
-        // then does its work; /Show starts it shown. (The original program showed the window for every
-        // argument but "/T".)
+        // then does its work; /Show starts it shown. (Before the verbs, every argument but "/T" showed the
+        // window.)
         const bool StartInTray = Verb == TStartVerb::svTray || Verb == TStartVerb::svNext ||
                                  Verb == TStartVerb::svPreset1 || Verb == TStartVerb::svPreset2;
 

@@ -246,8 +246,8 @@ void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {
 }
 
 // ---- requests from outside
-// Beyond the original program, which neither heard from a later start nor set the tray hint outside the
-// double click and the window's creation: the verbs arrive here and reuse the tray icon's handlers.
+// Before the verbs, nothing heard from a later start and the tray hint changed only on the double click and
+// at the window's creation. The verbs arrive here and reuse the tray icon's handlers.
 
 void TmainForm::ListenForRequests() {
     Remote.OnRequest = [this](ui::TObject* Sender, const ui::TRemoteRequest& Request) {

@@ -3,6 +3,7 @@
 // way Orca switches it (org.a11y.Status IsEnabled). The X core pointer is the pointer-speed service here.
 
 #include "Desktop.h"
+#include "support/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,7 @@ bool HasState(AtspiAccessible* Object, AtspiStateType State) {
 }
 
 template <class F> bool Eventually(F Probe, std::chrono::milliseconds Timeout = 10s) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    while (!Probe()) {
-        if (std::chrono::steady_clock::now() >= Deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return testsupport::PollFor(Timeout, [&]() -> bool { return Probe(); });
 }
 
 class AccessibilityTest : public ::testing::Test {

@@ -301,18 +301,8 @@ TChild TDesktop::Start(const std::string& Program, const std::vector<std::string
 }
 
 std::string TDesktop::Shell(const std::string& Command) const {
-    const std::string Line =
-        "export DISPLAY=" + FDisplayName + " DBUS_SESSION_BUS_ADDRESS='" + FBusAddress + "'; " + Command;
-    std::string Output;
-    if (FILE* Pipe = popen(Line.c_str(), "r")) {
-        char Buffer[4096];
-        std::size_t N = 0;
-        while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) {
-            Output.append(Buffer, N);
-        }
-        pclose(Pipe);
-    }
-    return Output;
+    return testsupport::CommandOutput("export DISPLAY=" + FDisplayName + " DBUS_SESSION_BUS_ADDRESS='" +
+                                      FBusAddress + "'; " + Command);
 }
 
 std::optional<TWindowId> TDesktop::WaitForWindow(const std::string& Title,

@@ -3,7 +3,9 @@
 // the compositor's virtual-keyboard protocol (wtype), pictures through its screen copy (grim).
 
 #include "Desktop.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +25,7 @@ const std::string kProgram = TAVELKO_PROGRAM;
 const char* const kUser = "tavelko-e2e";
 
 template <class F> bool Within(std::chrono::milliseconds Timeout, F Probe) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    while (!Probe()) {
-        if (std::chrono::steady_clock::now() >= Deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return testsupport::PollFor(Timeout, [&]() -> bool { return Probe(); });
 }
 
 // A headless sway with a session bus, both as the scratch user, in a folder of their own.
@@ -113,16 +108,7 @@ public:
         for (const std::string& A : AsUser({"sh", "-c", Command}, {})) {
             Line += "'" + A + "' ";
         }
-        std::string Output;
-        if (FILE* Pipe = popen((Line + "2>/dev/null").c_str(), "r")) {
-            char Buffer[4096];
-            std::size_t N = 0;
-            while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) {
-                Output.append(Buffer, N);
-            }
-            pclose(Pipe);
-        }
-        return Output;
+        return testsupport::CommandOutput(Line + "2>/dev/null");
     }
     // Ends the compositor, as a logout does.
     void EndCompositor() {
@@ -178,7 +164,8 @@ TEST(WaylandTest, APresetSetBeforeTheCompositorGoesIsKept) {
     const fs::path Pid = Session.Scratch() / "program.pid";
     TChild App = Session.StartProgram(Pid);
     ASSERT_TRUE(Within(20s, [&] {
-        return Session.Client("swaymsg -t get_tree").find("\"app_id\": \"tavelko\"") != std::string::npos;
+        return Session.Client("swaymsg -t get_tree").find("\"app_id\": \"org.orvinproject.Tavelko\"") !=
+               std::string::npos;
     })) << "the window shows";
     // The selected speed has the keyboard; three steps along to "設定１". sway has no speed to read
     // without a pointer device: the selection is the fallback, 10.

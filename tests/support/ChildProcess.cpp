@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -104,6 +105,18 @@ void TChildProcess::Kill() {
     int WaitStatus = 0;
     if (::waitpid(FPid, &WaitStatus, 0) == FPid)
         FExit = 128 + SIGKILL;
+}
+
+std::string CommandOutput(const std::string& Line) {
+    std::string Output;
+    if (FILE* Pipe = ::popen(Line.c_str(), "r")) {
+        char Buffer[4096];
+        std::size_t N = 0;
+        while ((N = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+            Output.append(Buffer, N);
+        ::pclose(Pipe);
+    }
+    return Output;
 }
 
 std::string StartServer(std::optional<TChildProcess>& Server, std::vector<std::string> Argv,

@@ -43,6 +43,9 @@ private:
     bool FGroupEnded = false;
 };
 
+// Runs Line in the shell to its end and returns what it wrote to its standard output.
+std::string CommandOutput(const std::string& Line);
+
 // Starts a server that writes one line (its display name, its bus address) to a descriptor once it accepts
 // connections, and returns that line. Each argument holding FdPlaceholder gets the descriptor's number
 // in its place. Throws, with what ErrorFile kept, when the server ends or stays silent for a minute.
