@@ -17,9 +17,10 @@
 #include "os/ShellFolders.h"
 
 #include "os/posix/XdgBase.h"
+#include "rtl/posix/SmallFile.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,10 +48,11 @@ std::string UserDir(const std::string& Home, const std::string& Key) {
     const std::string ConfigDir = ConfigHome(Home);
     if (ConfigDir.empty())
         return {};
-    std::ifstream File(ConfigDir + "/user-dirs.dirs");
-    std::string Line;
+    const std::string Text = rtl::ReadSmallFile(ConfigDir + "/user-dirs.dirs");
     std::string Result;
-    while (std::getline(File, Line)) {
+    for (std::size_t Start = 0, End = 0; Start < Text.size(); Start = End + 1) {
+        End = std::min(Text.find('\n', Start), Text.size());
+        const std::string Line = Text.substr(Start, End - Start);
         std::size_t Pos = Line.find_first_not_of(" \t");
         if (Pos == std::string::npos || Line.compare(Pos, Key.size(), Key) != 0)
             continue;

@@ -8,15 +8,16 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/posix/FileDescriptor.h"
+#include "rtl/posix/SmallFile.h"
 #include "xml/FileErrors.h"
 #include "xml/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sys/file.h>
@@ -83,9 +84,10 @@ int LockExclusive(int Fd) {
 // from the kernel's status rather than set and restored, which would open a window for other threads;
 // where it cannot be read the file stays private.
 mode_t NewFileMode() {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line)) {
+    const std::string Status = rtl::ReadSmallFile("/proc/self/status");
+    for (std::size_t Start = 0, End = 0; Start < Status.size(); Start = End + 1) {
+        End = std::min(Status.find('\n', Start), Status.size());
+        const std::string Line = Status.substr(Start, End - Start);
         if (Line.starts_with("Umask:")) {
             try {
                 return 0666 & ~static_cast<mode_t>(std::stoul(Line.substr(6), nullptr, 8));
