@@ -13,6 +13,8 @@
 // state of a button from its style and BM_GETCHECK, and a tool bar's buttons from the tool bar, which is
 // why the native kinds are printed beside what oleacc says here.
 
+#include "RemoteMemory.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -77,40 +79,8 @@ const char* ButtonKind(HWND Window) {
     }
 }
 
-// Memory in the program's process for the tool bar's answers: a tool bar writes button texts where
-// the pointer it is given points, in its own process.
-class TRemote {
-public:
-    TRemote(HWND Window, SIZE_T Size) {
-        DWORD Id = 0;
-        ::GetWindowThreadProcessId(Window, &Id);
-        FProcess = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id);
-        if (FProcess != nullptr) {
-            FMemory = ::VirtualAllocEx(FProcess, nullptr, Size, MEM_COMMIT, PAGE_READWRITE);
-        }
-    }
-    ~TRemote() {
-        if (FMemory != nullptr) {
-            ::VirtualFreeEx(FProcess, FMemory, 0, MEM_RELEASE);
-        }
-        if (FProcess != nullptr) {
-            ::CloseHandle(FProcess);
-        }
-    }
-    TRemote(const TRemote&) = delete;
-    TRemote& operator=(const TRemote&) = delete;
-    LPARAM Address() const { return reinterpret_cast<LPARAM>(FMemory); }
-    bool Read(void* Into, SIZE_T Size) {
-        return FMemory != nullptr && ::ReadProcessMemory(FProcess, FMemory, Into, Size, nullptr);
-    }
-
-private:
-    HANDLE FProcess = nullptr;
-    void* FMemory = nullptr;
-};
-
 void PrintToolButtons(HWND Bar) {
-    TRemote Remote(Bar, 4096);
+    TRemoteMemory Remote(Bar, 4096);
     const auto Count = static_cast<int>(::SendMessageW(Bar, TB_BUTTONCOUNT, 0, 0));
     for (int I = 0; I < Count; ++I) {
         TBBUTTON Button{};

@@ -12,6 +12,8 @@
 //                                   are TAG and VERB; prints the window's answer
 // Exit code 0 when the message was delivered, 1 when the program's window was not found.
 
+#include "RemoteMemory.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -71,41 +73,6 @@ int TaskbarCreated() {
     return 0;
 }
 
-// Memory in another process, for a message whose lParam points at a structure: the system copies none
-// of those between processes, it hands the pointer on as it is.
-class TRemote {
-public:
-    TRemote(HWND Window, SIZE_T Size) {
-        DWORD Id = 0;
-        ::GetWindowThreadProcessId(Window, &Id);
-        FProcess = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id);
-        if (FProcess != nullptr) {
-            FMemory = ::VirtualAllocEx(FProcess, nullptr, Size, MEM_COMMIT, PAGE_READWRITE);
-        }
-    }
-    ~TRemote() {
-        if (FMemory != nullptr) {
-            ::VirtualFreeEx(FProcess, FMemory, 0, MEM_RELEASE);
-        }
-        if (FProcess != nullptr) {
-            ::CloseHandle(FProcess);
-        }
-    }
-    TRemote(const TRemote&) = delete;
-    TRemote& operator=(const TRemote&) = delete;
-    LPARAM Address() const { return reinterpret_cast<LPARAM>(FMemory); }
-    template <class T> bool Write(const T& Value) {
-        return FMemory != nullptr && ::WriteProcessMemory(FProcess, FMemory, &Value, sizeof Value, nullptr);
-    }
-    template <class T> bool Read(T& Value) {
-        return FMemory != nullptr && ::ReadProcessMemory(FProcess, FMemory, &Value, sizeof Value, nullptr);
-    }
-
-private:
-    HANDLE FProcess = nullptr;
-    void* FMemory = nullptr;
-};
-
 // Every top-level window on the display whose scale changed hears of it, as Windows 10 tells it: first
 // the size the window wants at the new scale (WM_GETDPISCALEDSIZE), then the rectangle made of it.
 int DpiChanged(UINT Dpi) {
@@ -117,7 +84,7 @@ int DpiChanged(UINT Dpi) {
         }
         RECT Suggested;
         ::GetWindowRect(Window, &Suggested);
-        TRemote Remote(Window, sizeof(RECT));
+        TRemoteMemory Remote(Window, sizeof(RECT));
         SIZE Wanted{};
         constexpr UINT kGetDpiScaledSize = 0x02E4;
         if (Remote.Write(Wanted) &&
