@@ -64,8 +64,8 @@ TLoaded Load() {
 }
 
 const TLoaded& Loaded() {
-    static const TLoaded Module = Load();
-    return Module;
+    static const TLoaded Once = Load();
+    return Once;
 }
 
 } // namespace

@@ -20,8 +20,9 @@ struct TGlibBackends {
 };
 
 // The module's table, loaded at the first call from beside the executable, else from the installed
-// module folder relative to it; null when it cannot be loaded, with the loader's reason in Reason.
+// module folder relative to it; null when it cannot be loaded.
 const TGlibBackends* GlibBackends();
+// Why it could not be loaded, in the loader's words.
 std::string GlibBackendsFailure();
 
 } // namespace os
