@@ -64,6 +64,10 @@ scenario_lint() {
         check "the ${size}x$size icon has its size" icon_has_size "$size"
     done
     check "the program is installed" test -x "$root/usr/bin/tavelko"
+    check "the GLib desktop module is in the program's library folder" \
+        compgen -G "$root/usr/lib/*/tavelko/tavelko-desktop-glib.so"
+    check "the program itself needs no GLib" \
+        bash -c "! readelf -d '$root/usr/bin/tavelko' | grep -E 'NEEDED.*(gio|gobject|json-glib)'"
     check "the dependencies come from the binary" \
         bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
     check "it recommends a Japanese font and Qt's Wayland plugin: $(dpkg-deb -f "$deb" Recommends)" test \
@@ -145,13 +149,16 @@ scenario_run() {
     local command
     command=$(sed -n 's/^Exec=//p' "$autostart_entry")
     check "the autostart entry starts tavelko /T ($command)" test "$command" = "tavelko /T"
+    # In a GNOME session, whose speed goes through the GLib module installed beside the program.
     # shellcheck disable=SC2086
-    PATH=$root/usr/bin:$PATH $command >"$work/run2.log" 2>&1 &
+    XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory PATH=$root/usr/bin:$PATH $command >"$work/run2.log" 2>&1 &
     app=$!
     pids+=("$app")
     retry 30 tray_icon || fail "no tray icon of tavelko /T: $(cat "$work/run2.log")"
     sleep 1
     check "no window with /T" no_main_window
+    check "the program loads its GLib module from the unpacked root" \
+        grep -q "$root/usr/lib/.*/tavelko/tavelko-desktop-glib.so" "/proc/$app/maps"
     import -window root "$shots/deb-tray.png"
 }
 

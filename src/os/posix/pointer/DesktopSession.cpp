@@ -1,9 +1,6 @@
 #include "os/posix/pointer/DesktopSession.h"
 
-#include "os/posix/pointer/GnomeMouseSpeed.h"
-#include "os/posix/pointer/KWinMouseSpeed.h"
-
-#include <cstdlib>
+#include "os/posix/pointer/GlibBackends.h"
 
 namespace os {
 
@@ -16,11 +13,17 @@ bool IsSet(const char* Name) {
 
 } // namespace
 
+// The GLib module is loaded only where its answer counts: a GNOME session, or Wayland. Without it GNOME
+// counts as a GNOME without its schema and KWin as absent, as when its bus cannot be reached.
 TPointerService ChoosePointerService() {
-    if (GnomeMouseSettingsAvailable())
-        return TPointerService::GSettings;
+    if (InGnomeSession()) {
+        const TGlibBackends* Glib = GlibBackends();
+        if (Glib != nullptr && Glib->GnomeMouseSettingsAvailable())
+            return TPointerService::GSettings;
+    }
     if (IsSet("WAYLAND_DISPLAY")) {
-        if (KWinInputDevicesAvailable())
+        const TGlibBackends* Glib = GlibBackends();
+        if (Glib != nullptr && Glib->KWinInputDevicesAvailable())
             return TPointerService::KWin;
         if (IsSet("SWAYSOCK"))
             return TPointerService::SwayIpc;

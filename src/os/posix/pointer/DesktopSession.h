@@ -1,6 +1,8 @@
 #pragma once
 // Which part of the desktop sets the pointer speed in this session.
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace os {
@@ -18,6 +20,12 @@ enum class TPointerService {
 // at most 2 s), SWAYSOCK, or none; else the X server. Wayland comes before X11 because XWayland sets
 // DISPLAY too.
 TPointerService ChoosePointerService();
+
+// Whether XDG_CURRENT_DESKTOP names GNOME.
+inline bool InGnomeSession() {
+    const char* Desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return Desktops != nullptr && std::strstr(Desktops, "GNOME") != nullptr;
+}
 
 // The desktop's name for messages: XDG_CURRENT_DESKTOP as it stands, empty when unset.
 std::string CurrentDesktop();

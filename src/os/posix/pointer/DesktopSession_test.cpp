@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace os {
 namespace {
@@ -165,6 +168,45 @@ TEST_F(DesktopSessionTest, AnUnknownWaylandSessionReadsNothingAndRefusesToApply)
         } catch (const rtl::EOSError& Error) {
             EXPECT_EQ(Error.Message(), C.Message);
         }
+    }
+}
+
+bool GlibModuleMapped() {
+    std::ifstream Maps("/proc/self/maps");
+    const std::string Text{std::istreambuf_iterator<char>(Maps), std::istreambuf_iterator<char>()};
+    return Text.find("tavelko-desktop-glib.so") != std::string::npos;
+}
+
+// GLib and its family are mapped only by the sessions that need them. Each choice runs in a fresh copy of
+// this program, as the module stays once loaded; no fixture, as a private bus's daemon would hold that
+// copy's pipe open (KWin's check finds no bus here).
+TEST(GlibModuleTest, OnlyTheSessionsThatNeedItLoadTheGlibModule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TScopedEnvironment Env;
+    Env.Set("GSETTINGS_BACKEND", "memory");
+    Env.Set("SWAYSOCK", std::nullopt);
+    Env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    struct TCase {
+        const char* Desktop;
+        std::optional<std::string> Wayland;
+        bool Loaded;
+    } Cases[] = {
+        {"XFCE", std::nullopt, false},
+        {"KDE", std::nullopt, false},
+        {"ubuntu:GNOME", std::nullopt, true},
+        {"KDE", "wayland-0", true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Desktop + std::string(C.Wayland ? " on Wayland" : " on X11"));
+        Env.Set("XDG_CURRENT_DESKTOP", C.Desktop);
+        Env.Set("WAYLAND_DISPLAY", C.Wayland);
+        // _Exit: the leak check at exit has no say in the child's answer.
+        EXPECT_EXIT(
+            {
+                ChoosePointerService();
+                std::_Exit(GlibModuleMapped() ? 1 : 0);
+            },
+            testing::ExitedWithCode(C.Loaded ? 1 : 0), "");
     }
 }
 

@@ -1,11 +1,10 @@
 #include "os/posix/pointer/GnomeMouseSpeed.h"
 
 #include "os/posix/pointer/Deadline.h"
+#include "os/posix/pointer/DesktopSession.h"
 #include "os/posix/pointer/GLibPtr.h"
 #include "os/posix/pointer/SpeedScale.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <future>
 #include <gio/gio.h>
 #include <thread>
@@ -24,11 +23,6 @@ struct TSchemaUnref {
 struct TSchemaKeyUnref {
     void operator()(GSettingsSchemaKey* Key) const { g_settings_schema_key_unref(Key); }
 };
-
-bool InGnomeSession() {
-    const char* Desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    return Desktops != nullptr && std::strstr(Desktops, "GNOME") != nullptr;
-}
 
 // g_settings_sync waits for the settings service (dconf) without a bound of its own. It runs on a thread of
 // its own; past the deadline the writes stay queued in this process and the thread ends when the service

@@ -1,0 +1,81 @@
+#include "os/posix/pointer/GlibBackends.h"
+
+#include "rtl/Owned.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+constexpr const char* ModuleName = "tavelko-desktop-glib.so";
+
+void CloseModule(void* Module) {
+    dlclose(Module);
+}
+using TModule = rtl::TOwned<void*, CloseModule>;
+
+struct TLoaded {
+    TModule Module;
+    const TGlibBackends* Backends = nullptr;
+    std::string Failure;
+};
+
+// The folder of the running executable, with its trailing slash; empty when the system does not say.
+std::string ExecutableFolder() {
+    char Path[PATH_MAX];
+    const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path);
+    if (Length <= 0 || static_cast<std::size_t>(Length) >= sizeof Path)
+        return {};
+    std::string Folder(Path, static_cast<std::size_t>(Length));
+    return Folder.substr(0, Folder.rfind('/') + 1);
+}
+
+// Beside the executable in the build tree; installed, in the program's folder under the library folder.
+// The module stays loaded for the process's life (RTLD_NODELETE): backends made by it may outlive
+// everything else.
+TLoaded Load() {
+    TLoaded Loaded;
+    const std::string Folder = ExecutableFolder();
+    if (Folder.empty()) {
+        Loaded.Failure = "/proc/self/exe: unreadable";
+        return Loaded;
+    }
+    for (const std::string& Path : {Folder + ModuleName, Folder + TAVELKO_MODULE_FOLDER "/" + ModuleName}) {
+        TModule Module(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+        if (!Module) {
+            const char* Reason = dlerror();
+            Loaded.Failure += (Loaded.Failure.empty() ? "" : "; ") + std::string(Reason ? Reason : Path);
+            continue;
+        }
+        using TEntry = const TGlibBackends* (*)();
+        const auto Entry = reinterpret_cast<TEntry>(dlsym(Module.Get(), "TavelkoDesktopGlib"));
+        if (Entry == nullptr) {
+            Loaded.Failure = Path + ": no entry point";
+            continue;
+        }
+        Loaded.Backends = Entry();
+        Loaded.Module = std::move(Module);
+        return Loaded;
+    }
+    return Loaded;
+}
+
+const TLoaded& Loaded() {
+    static const TLoaded Once = Load();
+    return Once;
+}
+
+} // namespace
+
+const TGlibBackends* GlibBackends() {
+    return Loaded().Backends;
+}
+
+std::string GlibBackendsFailure() {
+    return Loaded().Failure;
+}
+
+} // namespace os

@@ -1,0 +1,31 @@
+#pragma once
+// The backends that speak GLib (GSettings, GDBus, json-glib) live in a module of their own,
+// tavelko-desktop-glib.so, loaded only by a session that needs one of them: GLib and its family cost about
+// a megabyte of memory in every process that maps them, and an X11 session without GNOME never uses them.
+
+#include "os/MouseSpeed.h"
+
+#include <memory>
+#include <string>
+
+namespace os {
+
+// The module's whole interface. It is built from the same sources as the program, so the layout is shared.
+struct TGlibBackends {
+    bool (*GnomeMouseSettingsAvailable)();
+    std::unique_ptr<IMouseSpeed> (*CreateGnomeMouseSpeed)();
+    bool (*KWinInputDevicesAvailable)();
+    std::unique_ptr<IMouseSpeed> (*CreateKWinMouseSpeed)();
+    std::unique_ptr<IMouseSpeed> (*CreateSwayMouseSpeed)(std::string SocketPath);
+};
+
+// The module's table, loaded at the first call from beside the executable, else from the installed
+// module folder relative to it; null when it cannot be loaded.
+const TGlibBackends* GlibBackends();
+// Why it could not be loaded, in the loader's words.
+std::string GlibBackendsFailure();
+
+} // namespace os
+
+// The module's one exported symbol.
+extern "C" const os::TGlibBackends* TavelkoDesktopGlib();

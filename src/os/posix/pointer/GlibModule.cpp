@@ -1,0 +1,13 @@
+#include "os/posix/pointer/GlibBackends.h"
+#include "os/posix/pointer/GnomeMouseSpeed.h"
+#include "os/posix/pointer/KWinMouseSpeed.h"
+#include "os/posix/pointer/SwayMouseSpeed.h"
+
+// The only symbol the module exports: the rest, its copies of rtl and the common part included, stays its own.
+extern "C" __attribute__((visibility("default"))) const os::TGlibBackends* TavelkoDesktopGlib() {
+    static constexpr os::TGlibBackends Backends{
+        os::GnomeMouseSettingsAvailable, os::CreateGnomeMouseSpeed, os::KWinInputDevicesAvailable,
+        os::CreateKWinMouseSpeed,        os::CreateSwayMouseSpeed,
+    };
+    return &Backends;
+}
