@@ -10,6 +10,8 @@ shots=$4
 shell_exe=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 wine_run=$here/../../scripts/wine-run
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 wineserver=/usr/lib/wine/wineserver64
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 
@@ -28,11 +30,6 @@ fail() {
         program_windows >&2 || true
     fi
     exit 1
-}
-check() { # description command...
-    local what=$1
-    shift
-    "$@" || fail "$what"
 }
 
 # ---- the display and the tray host
@@ -60,19 +57,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Retries a command every 0.1 s until it succeeds or Seconds have passed.
-retry() { # seconds command...
-    local limit=$(($1 * 10))
-    shift
-    local i
-    for ((i = 0; i < limit; i++)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
 
 start_desktop() {
     # The display with a tray host; it names the display once both are ready. Nothing started here may

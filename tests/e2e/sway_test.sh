@@ -10,25 +10,13 @@ set -euo pipefail
 program=$(readlink -f "$1")
 shots=$(mkdir -p "$2" && cd "$2" && pwd)
 user=tavelko-sway
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 fail() {
     echo "FAIL [sway]: $*" >&2
     [[ -f ${work:-}/sway.log ]] && tail -20 "$work/sway.log" >&2
     exit 1
-}
-check() { # description command...
-    local what=$1
-    shift
-    "$@" || fail "$what"
-}
-retry() { # seconds command...
-    local limit=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" ||

@@ -11,6 +11,8 @@ scenario=$1
 deb=$(readlink -f "$2")
 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/checks.sh
+source "$here/../support/checks.sh"
 mkdir -p "$shots"
 
 work=$(mktemp -d)
@@ -30,19 +32,6 @@ fail() {
         import -window root "$shots/failed-deb-$scenario.png" 2>/dev/null || true
     fi
     exit 1
-}
-check() { # description command...
-    local what=$1
-    shift
-    "$@" || fail "$what"
-}
-retry() { # seconds command...
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
-        "${@:2}" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
