@@ -100,7 +100,6 @@ TDesktop::TDesktop(bool Tray, int Width, int Height) : FWidth(Width), FHeight(He
     if (Tray) {
         Options.insert(Options.end(), {"--tray", TrayWidth});
     }
-    Options.insert(Options.end(), {"--", "-noreset"});
     FDisplayName = StartVirtualDisplay(FServer, Options, Environment());
     FX = XOpenDisplay(FDisplayName.c_str());
     if (FX == nullptr) {
