@@ -15,15 +15,17 @@ public:
     // in time.
     virtual std::optional<std::int32_t> GetSpeed() = 0;
     // Asks the system to use Speed (expected 1..20) for every pointing device, touchpads included. On
-    // Windows, through GSettings and through the X server failures are silent. KWin or a sway-like
-    // compositor that refuses the speed or does not answer in time, and a Wayland session that offers no
-    // way to set it, raise rtl::EOSError with a message for the user.
+    // Windows, through GNOME's GSettings and at the X server's devices failures are silent. KWin or a
+    // sway-like compositor that refuses the speed or does not answer in time, a desktop's own store that
+    // cannot keep it (after the devices took it), and a Wayland session that offers no way to set it,
+    // raise rtl::EOSError with a message for the user.
     virtual void SetSpeed(std::int32_t Speed) = 0;
 
-    // Where the system keeps the speed per device, a pointer that appears later gets the speed SetSpeed last
-    // set in this run, silently, shortly after it appeared. EventDescriptor turns readable when the service
-    // has such events to take; the program's loop watches it and then calls HandleEvents, which does not
-    // wait for events. -1 where the system needs nothing of the kind (Windows, GNOME, sway).
+    // Where the system keeps the speed per device and no desktop daemon gives it to new devices, a pointer
+    // that appears later gets the speed SetSpeed last set in this run, silently, shortly after it appeared.
+    // EventDescriptor turns readable when the service has such events to take; the program's loop watches
+    // it and then calls HandleEvents, which does not wait for events. -1 where the system needs nothing of
+    // the kind (Windows, GNOME, sway, the X11 desktops whose daemon applies their store to new devices).
     virtual int EventDescriptor() const { return -1; }
     virtual void HandleEvents() {}
 };

@@ -2,6 +2,7 @@
 // is the pointer-speed service there; its acceleration is read back with xset.
 
 #include "Desktop.h"
+#include "MainWindowLayout.h"
 
 #include "support/FileBytes.h"
 
@@ -46,15 +47,6 @@ std::string Rewritten(int Set1, int Set2) {
 class TavelkoTest : public ::testing::Test {
 protected:
     explicit TavelkoTest(bool Tray = true) : Desk(Tray) {}
-
-    // The centre of radio item Speed in the window at R (the group's columns are filled top to bottom).
-    static std::pair<int, int> RadioAt(const TRect& R, int Speed) {
-        const int Column = (Speed - 1) / 4;
-        const int Row = (Speed - 1) % 4;
-        return {R.X + 19 + Column * 1016 / 10, R.Y + 119 + Row * 77};
-    }
-    // The first tool button, "更新".
-    static std::pair<int, int> ApplyButtonAt(const TRect& R) { return {R.X + 25, R.Y + 15}; }
 
     TWindowId StartWindow(std::optional<TChild>& Child, const std::vector<std::string>& Args = {}) {
         Child.emplace(Desk.Start(kProgram, Args));

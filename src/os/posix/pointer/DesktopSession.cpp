@@ -2,6 +2,8 @@
 
 #include "os/posix/pointer/GlibBackends.h"
 
+#include <cstdlib>
+
 namespace os {
 
 namespace {
@@ -13,8 +15,9 @@ bool IsSet(const char* Name) {
 
 } // namespace
 
-// The GLib module is loaded only where its answer counts: a GNOME session, or Wayland. Without it GNOME
-// counts as a GNOME without its schema and KWin as absent, as when its bus cannot be reached.
+// The GLib module is loaded only where its answer counts: a GNOME or Budgie session, or Wayland (and, for
+// their stores, Cinnamon, MATE and XFCE: MouseSpeed.cpp). Without it GNOME counts as a GNOME without its
+// schema and KWin as absent, as when its bus cannot be reached.
 TPointerService ChoosePointerService() {
     if (InGnomeSession()) {
         const TGlibBackends* Glib = GlibBackends();

@@ -77,6 +77,8 @@ TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
     } Cases[] = {
         {"GNOME on Wayland", "GNOME", "wayland-0", std::nullopt, {}, false, TPointerService::GSettings},
         {"GNOME on X11", "ubuntu:GNOME", std::nullopt, std::nullopt, {}, false, TPointerService::GSettings},
+        {"Budgie 10.9.3 on", "Budgie", std::nullopt, std::nullopt, {}, false, TPointerService::GSettings},
+        {"Budgie before", "Budgie:GNOME", std::nullopt, std::nullopt, {}, false, TPointerService::GSettings},
         {"Plasma on Wayland", "KDE", "wayland-0", std::nullopt, PlasmaNames, true, TPointerService::KWin},
         // KWin as an X11 window manager owns its name but has no input-device service.
         {"Plasma on X11", "KDE", std::nullopt, std::nullopt, PlasmaNames, false, TPointerService::XServer},
@@ -121,6 +123,41 @@ TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
         std::optional<TStandInProcess> Desktop;
         Serve(Desktop, C.BusNames, C.KWinDevices);
         EXPECT_STREQ(Name(ChoosePointerService()), Name(C.Expected));
+    }
+}
+
+TEST(DesktopNamesTest, EachElementOfTheListIsComparedWithoutCase) {
+    struct TCase {
+        const char* Desktops;
+        TDesktopFamily Expected;
+    } Cases[] = {
+        {"GNOME", TDesktopFamily::Gnome},
+        {"ubuntu:GNOME", TDesktopFamily::Gnome},
+        {"Budgie", TDesktopFamily::Gnome},
+        {"Budgie:GNOME", TDesktopFamily::Gnome},
+        {"budgie", TDesktopFamily::Gnome},
+        {"X-Cinnamon", TDesktopFamily::Cinnamon},
+        {"x-cinnamon", TDesktopFamily::Cinnamon},
+        {"MATE", TDesktopFamily::Mate},
+        {"XFCE", TDesktopFamily::Xfce},
+        {"xfce", TDesktopFamily::Xfce},
+        {"KDE", TDesktopFamily::Kde},
+        {"LXQt", TDesktopFamily::Lxqt},
+        {"LXQT:", TDesktopFamily::Lxqt},
+        {":MATE", TDesktopFamily::Mate},
+        // The first known element decides.
+        {"Unity:Unity7:ubuntu", TDesktopFamily::Other},
+        {"GNOME-Flashback:GNOME", TDesktopFamily::Gnome},
+        // Parts of a name are not the name.
+        {"GNOMEish", TDesktopFamily::Other},
+        {"KDE-like", TDesktopFamily::Other},
+        {"Cinnamon", TDesktopFamily::Other},
+        {"", TDesktopFamily::Other},
+        {":", TDesktopFamily::Other},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Desktops);
+        EXPECT_EQ(DesktopFamilyOf(C.Desktops), C.Expected);
     }
 }
 
@@ -177,9 +214,10 @@ bool GlibModuleMapped() {
     return Text.find("tavelko-desktop-glib.so") != std::string::npos;
 }
 
-// GLib and its family are mapped only by the sessions that need them. Each choice runs in a fresh copy of
-// this program, as the module stays once loaded; no fixture, as a private bus's daemon would hold that
-// copy's pipe open (KWin's check finds no bus here).
+// GLib and its family are mapped only by the sessions that need them: GNOME and Budgie, Wayland, and the
+// desktops that keep the speed in GSettings or xfconf. Each choice runs in a fresh copy of this program, as
+// the module stays once loaded; no fixture, as a private bus's daemon would hold that copy's pipe open
+// (KWin's check finds no bus here).
 TEST(GlibModuleTest, OnlyTheSessionsThatNeedItLoadTheGlibModule) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TScopedEnvironment Env;
@@ -191,10 +229,10 @@ TEST(GlibModuleTest, OnlyTheSessionsThatNeedItLoadTheGlibModule) {
         std::optional<std::string> Wayland;
         bool Loaded;
     } Cases[] = {
-        {"XFCE", std::nullopt, false},
-        {"KDE", std::nullopt, false},
-        {"ubuntu:GNOME", std::nullopt, true},
-        {"KDE", "wayland-0", true},
+        {"KDE", std::nullopt, false},     {"LXQt", std::nullopt, false},
+        {"Openbox", std::nullopt, false}, {"ubuntu:GNOME", std::nullopt, true},
+        {"Budgie", std::nullopt, true},   {"X-Cinnamon", std::nullopt, true},
+        {"MATE", std::nullopt, true},     {"KDE", "wayland-0", true},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Desktop + std::string(C.Wayland ? " on Wayland" : " on X11"));
@@ -203,7 +241,7 @@ TEST(GlibModuleTest, OnlyTheSessionsThatNeedItLoadTheGlibModule) {
         // _Exit: the leak check at exit has no say in the child's answer.
         EXPECT_EXIT(
             {
-                ChoosePointerService();
+                CreateSystemMouseSpeed();
                 std::_Exit(GlibModuleMapped() ? 1 : 0);
             },
             testing::ExitedWithCode(C.Loaded ? 1 : 0), "");

@@ -1,9 +1,11 @@
 #pragma once
 // The backends that speak GLib (GSettings, GDBus, json-glib) live in a module of their own,
 // tavelko-desktop-glib.so, loaded only by a session that needs one of them: GLib and its family cost about
-// a megabyte of memory in every process that maps them, and an X11 session without GNOME never uses them.
+// a megabyte of memory in every process that maps them, and an X11 session whose desktop keeps no setting
+// in GSettings or xfconf (Plasma, LXQt, a bare window manager) never uses them.
 
 #include "os/MouseSpeed.h"
+#include "os/posix/pointer/PointerStore.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@ struct TGlibBackends {
     bool (*KWinInputDevicesAvailable)();
     std::unique_ptr<IMouseSpeed> (*CreateKWinMouseSpeed)();
     std::unique_ptr<IMouseSpeed> (*CreateSwayMouseSpeed)(std::string SocketPath);
+    std::unique_ptr<IPointerStore> (*CreateCinnamonPointerStore)();
+    std::unique_ptr<IPointerStore> (*CreateMatePointerStore)();
 };
 
 // The module's table, loaded at the first call from beside the executable, else from the installed

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -111,6 +113,7 @@ struct TAccelDevice {
     int Id;
     float Value;
     bool Touchpad;
+    std::string Name;
 };
 
 std::vector<TAccelDevice> AccelDevices(Display* D) {
@@ -128,14 +131,22 @@ std::vector<TAccelDevice> AccelDevices(Display* D) {
     std::unique_ptr<XIDeviceInfo, decltype(&XIFreeDeviceInfo)> Info(XIQueryDevice(D, XIAllDevices, &Count),
                                                                     &XIFreeDeviceInfo);
     for (int I = 0; Info && I < Count; ++I) {
-        const int Id = Info.get()[I].deviceid;
-        if (const auto Value = AccelOf(D, Id, Property))
-            Devices.push_back({Id, *Value, HasProperty(D, Id, Tapping)});
+        const XIDeviceInfo& Device = Info.get()[I];
+        if (const auto Value = AccelOf(D, Device.deviceid, Property))
+            Devices.push_back({Device.deviceid, *Value, HasProperty(D, Device.deviceid, Tapping),
+                               Device.name != nullptr ? Device.name : ""});
     }
     return Devices;
 }
 
-class TXMouseSpeed final : public IMouseSpeed {
+std::vector<TPointerDevice> Named(const std::vector<TAccelDevice>& Devices) {
+    std::vector<TPointerDevice> Named;
+    for (const TAccelDevice& Device : Devices)
+        Named.push_back({Device.Name, Device.Touchpad});
+    return Named;
+}
+
+class TXMouseSpeed final : public IXMouseSpeed {
 public:
     std::optional<std::int32_t> GetSpeed() override {
         TDisplay D(XOpenDisplay(nullptr));
@@ -171,7 +182,19 @@ public:
         WatchNewDevices();
     }
 
-    int EventDescriptor() const override { return FArrivals.Descriptor(); }
+    std::vector<TPointerDevice> PointerDevices() override {
+        TDisplay D(XOpenDisplay(nullptr));
+        return D ? Named(AccelDevices(D.get())) : std::vector<TPointerDevice>{};
+    }
+
+    void FollowNewDevices(
+        bool Follow,
+        std::function<void(std::int32_t, const std::vector<TPointerDevice>&)> Appeared) override {
+        FFollow = Follow;
+        FAppeared = std::move(Appeared);
+    }
+
+    int EventDescriptor() const override { return FFollow ? FArrivals.Descriptor() : -1; }
 
     void HandleEvents() override {
         FArrivals.HandleEvents([this] { return TakeHierarchyEvents(); },
@@ -182,7 +205,7 @@ private:
     // The X server reports devices that come and go (XInput 2 hierarchy events) on a connection kept for
     // that, from the first apply on: before it there is no speed to give.
     void WatchNewDevices() {
-        if (FWatch)
+        if (FWatch || !FFollow)
             return;
         TDisplay D(XOpenDisplay(nullptr));
         if (!D || !HasXInput2(D.get(), &FOpcode))
@@ -232,11 +255,14 @@ private:
         std::sort(Ids.begin(), Ids.end());
         Ids.erase(std::unique(Ids.begin(), Ids.end()), Ids.end());
         bool Pointer = false;
+        std::vector<TPointerDevice> Given;
         {
             TErrorTrap Trap(D);
+            const Atom Tapping = XInternAtom(D, TappingProperty, True);
             for (const int Id : Ids) {
                 if (AccelOf(D, Id, Property)) {
                     WriteAccel(D, Id, *FLastSet);
+                    Given.push_back({NameOf(D, Id), HasProperty(D, Id, Tapping)});
                     continue;
                 }
                 int Count = 0;
@@ -249,9 +275,21 @@ private:
             SetCorePointer(D, *FLastSet);
             XSync(D, False);
         }
+        if (!Given.empty() && FAppeared)
+            FAppeared(*FLastSet, Given);
+    }
+
+    // The device's name; empty when it has gone. Call inside a TErrorTrap.
+    static std::string NameOf(Display* D, int Id) {
+        int Count = 0;
+        std::unique_ptr<XIDeviceInfo, decltype(&XIFreeDeviceInfo)> Info(XIQueryDevice(D, Id, &Count),
+                                                                        &XIFreeDeviceInfo);
+        return Info && Count == 1 && Info->name != nullptr ? Info->name : "";
     }
 
     std::optional<std::int32_t> FLastSet;
+    bool FFollow = true;
+    std::function<void(std::int32_t, const std::vector<TPointerDevice>&)> FAppeared;
     bool FCore = false; // the last apply set the core pointer: no device had libinput's property
     TDisplay FWatch;
     int FOpcode = 0;
@@ -261,7 +299,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<IMouseSpeed> CreateXMouseSpeed() {
+std::unique_ptr<IXMouseSpeed> CreateXMouseSpeed() {
     return std::make_unique<TXMouseSpeed>();
 }
 

@@ -1,0 +1,57 @@
+#include "os/posix/pointer/StoredMouseSpeed.h"
+
+#include "os/posix/pointer/Deadline.h"
+#include "os/posix/pointer/SpeedScale.h"
+
+namespace os {
+
+namespace {
+
+class TStoredMouseSpeed final : public IMouseSpeed {
+public:
+    TStoredMouseSpeed(std::unique_ptr<IXMouseSpeed> Devices, std::unique_ptr<IPointerStore> Store)
+        : FDevices(std::move(Devices)), FStore(std::move(Store)) {
+        if (FStore->AppliesToNewDevices()) {
+            FDevices->FollowNewDevices(false);
+            return;
+        }
+        // Silent, as the device's own apply: nobody asked for it.
+        FDevices->FollowNewDevices(
+            true, [Store = FStore.get()](std::int32_t Speed, const std::vector<TPointerDevice>& Appeared) {
+                try {
+                    Store->Write(SpeedToAccel(Speed), Appeared, TDeadline());
+                } catch (const std::exception&) {
+                }
+            });
+    }
+
+    // What the desktop's panel shows; the devices only where the store holds nothing.
+    std::optional<std::int32_t> GetSpeed() override {
+        const TDeadline Deadline;
+        if (const auto Kept = FStore->Read(FDevices->PointerDevices(), Deadline))
+            return AccelToSpeed(*Kept);
+        return FDevices->GetSpeed();
+    }
+
+    void SetSpeed(std::int32_t Speed) override {
+        const TDeadline Deadline;
+        FDevices->SetSpeed(Speed);
+        FStore->Write(SpeedToAccel(Speed), FDevices->PointerDevices(), Deadline);
+    }
+
+    int EventDescriptor() const override { return FDevices->EventDescriptor(); }
+    void HandleEvents() override { FDevices->HandleEvents(); }
+
+private:
+    std::unique_ptr<IXMouseSpeed> FDevices;
+    std::unique_ptr<IPointerStore> FStore;
+};
+
+} // namespace
+
+std::unique_ptr<IMouseSpeed> CreateStoredMouseSpeed(std::unique_ptr<IXMouseSpeed> Devices,
+                                                    std::unique_ptr<IPointerStore> Store) {
+    return std::make_unique<TStoredMouseSpeed>(std::move(Devices), std::move(Store));
+}
+
+} // namespace os
