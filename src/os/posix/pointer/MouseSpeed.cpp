@@ -2,6 +2,8 @@
 
 #include "os/posix/pointer/DesktopSession.h"
 #include "os/posix/pointer/GlibBackends.h"
+#include "os/posix/pointer/KdeX11PointerStore.h"
+#include "os/posix/pointer/LxqtPointerStore.h"
 #include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/StoredMouseSpeed.h"
 #include "os/posix/pointer/XMouseSpeed.h"
@@ -68,10 +70,12 @@ std::unique_ptr<IPointerStore> DesktopPointerStore() {
                           "GSettings org.cinnamon.desktop.peripherals");
     case TDesktopFamily::Mate:
         return FromModule(&TGlibBackends::CreateMatePointerStore, "GSettings org.mate.peripherals-mouse");
+    case TDesktopFamily::Kde:
+        return CreateKdeX11PointerStore();
+    case TDesktopFamily::Lxqt:
+        return CreateLxqtPointerStore();
     case TDesktopFamily::Gnome: // GNOME without its schema: nothing keeps a setting
     case TDesktopFamily::Xfce:
-    case TDesktopFamily::Kde:
-    case TDesktopFamily::Lxqt:
     case TDesktopFamily::Other:
         break;
     }
