@@ -13,10 +13,12 @@
 
 #include "support/Polling.h"
 
+// Before Xlib, whose macro None would rename gtest's type of that name.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -64,6 +66,8 @@ void GiveLibinputProperties(const std::string& DisplayName, float Accel) {
 }
 
 class DesktopStoreTest;
+struct TStoreCase;
+void PrintTo(const TStoreCase& Case, std::ostream* Out);
 
 // A desktop and how its store and daemon are reached.
 struct TStoreCase {
@@ -79,6 +83,10 @@ struct TStoreCase {
     bool AppliesOnEnable;
 };
 
+void PrintTo(const TStoreCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 class DesktopStoreTest : public testing::TestWithParam<TStoreCase> {
 public:
     DesktopStoreTest() : Desk(false) {
@@ -87,8 +95,11 @@ public:
         for (const fs::path& Folder : {Home, Home / ".local" / "share", Home / ".cache"})
             fs::create_directories(Folder);
         // dconf, xfconfd and kcminit write below the home and its XDG folders; none may reach the real ones.
+        // dconf's readers learn of a change through a file in the runtime folder, which the settings service
+        // and every reader must share.
         const std::vector<std::pair<std::string, std::string>> Own{
             {"HOME", Home.string()},
+            {"XDG_RUNTIME_DIR", (Root / "runtime").string()},
             {"XDG_CONFIG_HOME", Desk.ConfigHome().string()},
             {"XDG_DATA_HOME", (Home / ".local" / "share").string()},
             {"XDG_CACHE_HOME", (Home / ".cache").string()},
@@ -151,10 +162,19 @@ public:
         });
     }
 
+    // The mapped window titled Title, at the top level or, under a window manager (muffin), in its frame.
+    std::optional<TWindowId> WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
+        return PollFor(Timeout, [&]() -> std::optional<TWindowId> {
+            if (const auto Top = Desk.WaitForWindow(Title, 0ms))
+                return Top;
+            const auto Client = Desk.WaitForClient(Title, 0ms);
+            return Client && Desk.IsMapped(*Client) ? Client : std::nullopt;
+        });
+    }
     // The program's window, started on this desktop.
     TWindowId StartProgram(std::optional<TChild>& App, const std::string& Log) {
         App.emplace(Start({kProgram}, Log));
-        const auto Window = Desk.WaitForWindow("Tavelko", 20s);
+        const auto Window = WaitForWindow("Tavelko", 20s);
         return Window ? *Window : 0;
     }
     // The speed the running copy read at start or applied last (its bus property).
@@ -270,7 +290,7 @@ TEST_P(DesktopStoreTest, TheSpeedIsKeptWhereTheDesktopKeepsItAndOutlivesReplugsA
     EXPECT_TRUE(DeviceBecomes(0.7));
     EXPECT_TRUE(StoreHolds(C.Units(0.7)));
     Shot("applied-17");
-    EXPECT_EQ(Desk.WaitForWindow("tavelko", 1s), std::nullopt) << "an error box came: " << Shot("error");
+    EXPECT_EQ(WaitForWindow("tavelko", 1s), std::nullopt) << "an error box came: " << Shot("error");
 
     // 3. Closed; the device back at 0, then disabled and enabled, as a re-plug or a resume does.
     Desk.RequestClose(Window);
@@ -279,8 +299,10 @@ TEST_P(DesktopStoreTest, TheSpeedIsKeptWhereTheDesktopKeepsItAndOutlivesReplugsA
     GiveLibinputProperties(Desk.DisplayName(), 0.0F);
     ASSERT_TRUE(DeviceBecomes(0.0));
     Shell("xinput disable '" + kMouse + "' && sleep 0.5 && xinput enable '" + kMouse + "'");
-    if (C.AppliesOnEnable)
-        EXPECT_TRUE(DeviceBecomes(0.7)) << "the daemon applies its store to a device that appears";
+    if (C.AppliesOnEnable) {
+        EXPECT_TRUE(DeviceBecomes(0.7)) << "the daemon applies its store to a device that appears; it "
+                                        << (Daemon && Daemon->Running() ? "runs" : "has ended");
+    }
     EXPECT_TRUE(StoreHolds(C.Units(0.7)));
 
     // 4. The device reset and the daemon started again, as at the next login.
