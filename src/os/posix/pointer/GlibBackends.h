@@ -4,6 +4,7 @@
 // a megabyte of memory in every process that maps them, and an X11 session without GNOME never uses them.
 
 #include "os/MouseSpeed.h"
+#include "os/posix/pointer/PointerStore.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct TGlibBackends {
     bool (*KWinInputDevicesAvailable)();
     std::unique_ptr<IMouseSpeed> (*CreateKWinMouseSpeed)();
     std::unique_ptr<IMouseSpeed> (*CreateSwayMouseSpeed)(std::string SocketPath);
+    std::unique_ptr<IPointerStore> (*CreateXfconfPointerStore)();
 };
 
 // The module's table, loaded at the first call from beside the executable, else from the installed

@@ -2,12 +2,13 @@
 #include "os/posix/pointer/GnomeMouseSpeed.h"
 #include "os/posix/pointer/KWinMouseSpeed.h"
 #include "os/posix/pointer/SwayMouseSpeed.h"
+#include "os/posix/pointer/XfconfPointerStore.h"
 
 // The only symbol the module exports: the rest, its copies of rtl and the common part included, stays its own.
 extern "C" __attribute__((visibility("default"))) const os::TGlibBackends* TavelkoDesktopGlib() {
     static constexpr os::TGlibBackends Backends{
         os::GnomeMouseSettingsAvailable, os::CreateGnomeMouseSpeed, os::KWinInputDevicesAvailable,
-        os::CreateKWinMouseSpeed,        os::CreateSwayMouseSpeed,
+        os::CreateKWinMouseSpeed,        os::CreateSwayMouseSpeed,  os::CreateXfconfPointerStore,
     };
     return &Backends;
 }
