@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace os {
 
