@@ -34,6 +34,8 @@ protected:
     void SetUp() override {
         Env.Set("XDG_CONFIG_HOME", (Folder.Path() / "config").string());
         Env.Set("HOME", Folder.Path().string());
+        // No system-wide files but the test's own.
+        Env.Set("XDG_CONFIG_DIRS", (Folder.Path() / "system").string());
     }
     fs::path Config(const std::string& Leaf) const { return Folder.Path() / "config" / Leaf; }
     void Put(const fs::path& Path, const std::string& Bytes) const {
@@ -94,6 +96,18 @@ TEST_F(FilePointerStoresTest, KdeWritesThroughALinkAndRefusesAnImmutableFile) {
     EXPECT_TRUE(fs::is_symlink(Config("kcminputrc")));
     EXPECT_EQ(FileBytes(Folder.Path() / "dotfiles" / "kcminputrc"),
               "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+
+    // The system's kiosk file keeps it from the user.
+    Put(Folder.Path() / "xdg" / "kcminputrc", "[Mouse]\nXLbInptPointerAcceleration[$i]=0\n");
+    Env.Set("XDG_CONFIG_DIRS",
+            "relative:" + (Folder.Path() / "none").string() + ":" + (Folder.Path() / "xdg").string());
+    EXPECT_EQ(ErrorOf([&] { Store->Write(0.25, Devices, TDeadline()); }),
+              u"マウスの速度を変更できませんでした (kcminputrc: " +
+                  rtl::Utf8ToString((Folder.Path() / "xdg" / "kcminputrc").string()) +
+                  u": marked immutable ([$i]))");
+    EXPECT_EQ(FileBytes(Folder.Path() / "dotfiles" / "kcminputrc"),
+              "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+    Env.Set("XDG_CONFIG_DIRS", (Folder.Path() / "system").string());
 
     const std::string Immutable = "[Mouse][$i]\nXLbInptPointerAcceleration=0\n";
     Put(Config("touchpadxlibinputrc"), "[$i]\n");

@@ -21,6 +21,7 @@ struct TGlibBackends {
     std::unique_ptr<IMouseSpeed> (*CreateSwayMouseSpeed)(std::string SocketPath);
     std::unique_ptr<IPointerStore> (*CreateCinnamonPointerStore)();
     std::unique_ptr<IPointerStore> (*CreateMatePointerStore)();
+    std::unique_ptr<IPointerStore> (*CreateXfconfPointerStore)();
 };
 
 // The module's table, loaded at the first call from beside the executable, else from the installed

@@ -4,13 +4,14 @@
 #include "os/posix/pointer/KWinMouseSpeed.h"
 #include "os/posix/pointer/MatePointerStore.h"
 #include "os/posix/pointer/SwayMouseSpeed.h"
+#include "os/posix/pointer/XfconfPointerStore.h"
 
 // The only symbol the module exports: the rest, its copies of rtl and the common part included, stays its own.
 extern "C" __attribute__((visibility("default"))) const os::TGlibBackends* TavelkoDesktopGlib() {
     static constexpr os::TGlibBackends Backends{
-        os::GnomeMouseSettingsAvailable, os::CreateGnomeMouseSpeed, os::KWinInputDevicesAvailable,
-        os::CreateKWinMouseSpeed,        os::CreateSwayMouseSpeed,  os::CreateCinnamonPointerStore,
-        os::CreateMatePointerStore,
+        os::GnomeMouseSettingsAvailable, os::CreateGnomeMouseSpeed,    os::KWinInputDevicesAvailable,
+        os::CreateKWinMouseSpeed,        os::CreateSwayMouseSpeed,     os::CreateCinnamonPointerStore,
+        os::CreateMatePointerStore,      os::CreateXfconfPointerStore,
     };
     return &Backends;
 }

@@ -327,14 +327,20 @@ std::optional<std::string> ReadEntry(std::string_view Text, std::string_view Gro
     return Value;
 }
 
+bool Immutable(std::string_view Text, std::string_view Group, std::string_view Key) {
+    const TParsed Parsed = Parse(Text);
+    return Parsed.FileImmutable ||
+           std::find(Parsed.ImmutableGroups.begin(), Parsed.ImmutableGroups.end(), Group) !=
+               Parsed.ImmutableGroups.end() ||
+           std::any_of(Parsed.Lines.begin(), Parsed.Lines.end(),
+                       [&](const TLine& Line) { return Sets(Line, Group, Key) && Line.Immutable; });
+}
+
 std::optional<std::string> WriteEntry(std::string_view Text, std::string_view Group, std::string_view Key,
                                       std::string_view Value) {
-    const TParsed Parsed = Parse(Text);
-    if (Parsed.FileImmutable)
+    if (Immutable(Text, Group, Key))
         return std::nullopt;
-    for (const std::string& Immutable : Parsed.ImmutableGroups)
-        if (Immutable == Group)
-            return std::nullopt;
+    const TParsed Parsed = Parse(Text);
     const std::string NewLine = Escape(Key, TTextKind::Key) + "=" + Escape(Value, TTextKind::Value);
 
     std::string Out;
@@ -343,8 +349,6 @@ std::optional<std::string> WriteEntry(std::string_view Text, std::string_view Gr
     const TLine* LastOfGroup = nullptr; // the header or last entry of the group's last section
     for (const TLine& Line : Parsed.Lines) {
         if (Sets(Line, Group, Key)) {
-            if (Line.Immutable)
-                return std::nullopt;
             Out.append(Text.substr(Copied, Line.Start - Copied));
             Out += NewLine;
             // A line that ended in "\r\n" keeps its ending.

@@ -25,6 +25,10 @@ std::string Unescape(std::string_view Text);
 // the last one in the file that is not localised; none when there is none or it is marked deleted.
 std::optional<std::string> ReadEntry(std::string_view Text, std::string_view Group, std::string_view Key);
 
+// Whether Text marks Key of Group immutable: the whole file, the group or the entry. In a system-wide file
+// (below $XDG_CONFIG_DIRS) that keeps the user's own file from changing it.
+bool Immutable(std::string_view Text, std::string_view Group, std::string_view Key);
+
 // Text with Key of Group set to Value: the lines that set it now set Value, else one line is added at the
 // end of the group's last section, else the group is added at the end of the file. Every other byte stays.
 // None when KConfig would refuse the write: the file, the group or the entry is marked immutable.

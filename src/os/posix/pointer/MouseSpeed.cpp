@@ -70,12 +70,13 @@ std::unique_ptr<IPointerStore> DesktopPointerStore() {
                           "GSettings org.cinnamon.desktop.peripherals");
     case TDesktopFamily::Mate:
         return FromModule(&TGlibBackends::CreateMatePointerStore, "GSettings org.mate.peripherals-mouse");
+    case TDesktopFamily::Xfce:
+        return FromModule(&TGlibBackends::CreateXfconfPointerStore, "xfconf pointers");
     case TDesktopFamily::Kde:
         return CreateKdeX11PointerStore();
     case TDesktopFamily::Lxqt:
         return CreateLxqtPointerStore();
     case TDesktopFamily::Gnome: // GNOME without its schema: nothing keeps a setting
-    case TDesktopFamily::Xfce:
     case TDesktopFamily::Other:
         break;
     }

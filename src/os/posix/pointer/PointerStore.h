@@ -31,8 +31,10 @@ public:
     // of Devices. Raises rtl::EOSError, its message naming the store, when it cannot be kept by Deadline.
     virtual void Write(double Accel, const std::vector<TPointerDevice>& Devices,
                        const TDeadline& Deadline) = 0;
-    // Whether the desktop's daemon gives a device that appears later what the store keeps, so that the
-    // program need not.
+    // Whether the desktop's daemon gives every device that appears later what the store keeps, so that the
+    // program need not. A per-device store whose daemon applies only a device's own entry (XFCE) answers
+    // false: a device plugged in for the first time has none, so the program gives it the speed and writes
+    // its entry (StoredMouseSpeed.h).
     virtual bool AppliesToNewDevices() const = 0;
 };
 

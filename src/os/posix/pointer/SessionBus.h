@@ -1,0 +1,19 @@
+#pragma once
+// A connection of the backend's own to the session bus, made within a deadline.
+
+#include "os/posix/pointer/Deadline.h"
+#include "os/posix/pointer/GLibPtr.h"
+
+#include <string>
+
+namespace os {
+
+// The bus named by the session, else the one at $XDG_RUNTIME_DIR/bus; empty when there is none. GLib
+// would otherwise start a bus of its own through dbus-launch, which outlives the program.
+std::string SessionBusAddress();
+
+// A connection of our own rather than GLib's shared one, which ends the process when the bus goes away;
+// none with Error set when it cannot be made by Deadline.
+TGObjectPtr<GDBusConnection> ConnectSessionBus(const TDeadline& Deadline, TGErrorPtr& Error);
+
+} // namespace os
