@@ -81,6 +81,8 @@ struct TStoreCase {
     // Starts the daemon (a long-running one into Daemon) and returns once it has applied the store.
     std::function<void(DesktopStoreTest&, std::optional<TChild>& Daemon)> StartDaemon;
     bool AppliesOnEnable;
+    // One entry per device (XFCE): a device plugged in later gets its own.
+    bool PerDevice = false;
 };
 
 void PrintTo(const TStoreCase& Case, std::ostream* Out) {
@@ -255,7 +257,7 @@ const TStoreCase kCases[] = {
          Daemon.emplace(T.Start({"xfsettingsd", "--no-daemon", "--disable-wm-check"}, "xfsettingsd.log"));
          ASSERT_TRUE(T.OnBus("org.xfce.SettingsDaemon"));
      },
-     false},
+     false, true},
     {"KDE", "KDE", [](double A) { return A; },
      [](DesktopStoreTest& T) {
          return Number(T.Shell("kreadconfig5 --file '" + T.KdeFile().string() +
@@ -290,6 +292,17 @@ TEST_P(DesktopStoreTest, TheSpeedIsKeptWhereTheDesktopKeepsItAndOutlivesReplugsA
     EXPECT_TRUE(DeviceBecomes(0.7));
     EXPECT_TRUE(StoreHolds(C.Units(0.7)));
     Shot("applied-17");
+    if (C.PerDevice) {
+        // A pointer plugged in now (xinput makes the X server announce one, libinput's driver would give it
+        // the property) gets the speed and an entry of its own.
+        Shell("xinput create-master later && xinput set-prop --type=float 'later XTEST pointer' "
+              "'libinput Accel Speed' 0");
+        EXPECT_TRUE(PollFor(10s, [&] {
+            return Shell("xfconf-query -c pointers -p /later_XTEST_pointer/Acceleration 2>&1") ==
+                   "8.500000\n";
+        })) << Shell("xfconf-query -c pointers -lv 2>&1");
+        Shell("xinput remove-master 'later pointer'");
+    }
     EXPECT_EQ(WaitForWindow("tavelko", 1s), std::nullopt) << "an error box came: " << Shot("error");
 
     // 3. Closed; the device back at 0, then disabled and enabled, as a re-plug or a resume does.
