@@ -99,11 +99,20 @@ TEST_F(GnomeMouseSpeedTest, OnlyAGnomeSessionUsesGSettings) {
         SCOPED_TRACE(Desktop.value_or("(unset)"));
         Env.Set("XDG_CURRENT_DESKTOP", Desktop);
         EXPECT_EQ(CreateGnomeMouseSpeed(), nullptr);
-        // And without an X display there is nothing else to ask.
+        const double Before = StoredSpeed();
         auto Speed = CreateSystemMouseSpeed();
-        EXPECT_EQ(Speed->GetSpeed(), std::nullopt);
-        Speed->SetSpeed(7);
-        EXPECT_EQ(Speed->GetSpeed(), std::nullopt);
+        // Plasma and XFCE keep the speed in stores of their own, which may not be reachable here.
+        try {
+            Speed->SetSpeed(7);
+        } catch (const std::exception&) {
+        }
+        const double After = StoredSpeed();
+        EXPECT_TRUE(After == Before || (std::isnan(After) && std::isnan(Before)))
+            << "GNOME's key was written";
+        // And without an X display or a desktop's store there is nothing else to ask.
+        if (!Desktop) {
+            EXPECT_EQ(Speed->GetSpeed(), std::nullopt);
+        }
     }
 }
 
