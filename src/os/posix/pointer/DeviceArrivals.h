@@ -5,8 +5,9 @@
 // epoll set holding the desktop's event source and a one-shot settle timer, that turns readable when
 // something waits; the loop then calls HandleEvents. A device that appears starts the settle, a further
 // one starts it again; once it runs out, the backend gives the devices that appeared the speed this run
-// last set. The desktop's own daemons (kded, xfsettingsd) set new devices too; coming last, the chosen
-// speed is the one that stays.
+// last set. A desktop's own daemon may set new devices too (xfsettingsd from a device's own entry); coming
+// last, the chosen speed is the one that stays. Where the daemon gives every new device the speed its store
+// keeps (Cinnamon, MATE, Plasma on X11), the program leaves new devices to it (StoredMouseSpeed.h).
 
 #include "rtl/posix/FileDescriptor.h"
 
