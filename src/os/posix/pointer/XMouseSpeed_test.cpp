@@ -1,6 +1,7 @@
 // The pointer speed on a real X server: a private Xvfb started for these tests.
 
 #include "os/MouseSpeed.h"
+#include "os/posix/pointer/XMouseSpeed.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ServiceEvents.h"
@@ -17,7 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace os {
 namespace {
@@ -204,6 +208,47 @@ TEST_F(XMouseSpeedTest, AMouseIsReadBeforeATouchpadAndATouchpadWithoutAMouse) {
     EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 19) << "the touchpad's 0.9";
     XIDeleteProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False));
     DeleteLibinputProperty(Touchpad);
+}
+
+// What a desktop's store is told: the pointers by the X server's names, touchpads marked; and a pointer
+// that appears after an apply, with the speed it got.
+TEST_F(XMouseSpeedTest, PointersAreNamedAndANewOneIsReportedWithItsSpeed) {
+    const int Touchpad = AddLibinputProperty(0.0F);
+    ASSERT_GE(Touchpad, 0);
+    unsigned char On = 1;
+    XIChangeProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False), XA_INTEGER,
+                     8, PropModeReplace, &On, 1);
+    XSync(FDisplay, False);
+    ASSERT_GE(PlugIn("mouse", 0.0F), 0);
+    auto Speed = CreateXMouseSpeed();
+    std::vector<std::string> Named;
+    for (const TPointerDevice& Device : Speed->PointerDevices())
+        Named.push_back(Device.Name + (Device.Touchpad ? " (touchpad)" : ""));
+    EXPECT_EQ(Named, (std::vector<std::string>{"Xvfb mouse (touchpad)", "mouse XTEST pointer"}));
+
+    std::vector<std::pair<std::int32_t, std::string>> Reported;
+    Speed->FollowNewDevices(true, [&](std::int32_t Given, const std::vector<TPointerDevice>& Appeared) {
+        for (const TPointerDevice& Device : Appeared)
+            Reported.emplace_back(Given, Device.Name);
+    });
+    Speed->SetSpeed(12);
+    ASSERT_GE(PlugIn("later", 0.0F), 0);
+    EXPECT_TRUE(testsupport::RunServiceEvents(
+        *Speed, [&] { return !Reported.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(Reported, (std::vector<std::pair<std::int32_t, std::string>>{{12, "later XTEST pointer"}}));
+    Unplug("mouse");
+    Unplug("later");
+    XIDeleteProperty(FDisplay, Touchpad, XInternAtom(FDisplay, "libinput Tapping Enabled", False));
+    DeleteLibinputProperty(Touchpad);
+}
+
+// Where the desktop's daemon gives new devices its stored speed, the service leaves them alone: it does not
+// even watch for them.
+TEST_F(XMouseSpeedTest, NewDevicesLeftToTheDesktopAreNotWatched) {
+    auto Speed = CreateXMouseSpeed();
+    Speed->FollowNewDevices(false);
+    Speed->SetSpeed(12);
+    EXPECT_EQ(Speed->EventDescriptor(), -1);
 }
 
 TEST_F(XMouseSpeedTest, WithoutDisplayNothingHappens) {
