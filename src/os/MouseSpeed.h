@@ -26,6 +26,11 @@ public:
     // wait for events. -1 where the system needs nothing of the kind (Windows, GNOME, sway).
     virtual int EventDescriptor() const { return -1; }
     virtual void HandleEvents() {}
+
+    // Whether a thread that the service started is still inside a call of a system library (a settings
+    // sync waiting for its daemon). Such a thread may read the process environment, which must not change
+    // meanwhile: the C library does not make setenv safe against a getenv on another thread.
+    virtual bool BackgroundCallsRunning() const { return false; }
 };
 
 // The real system setting of this platform.

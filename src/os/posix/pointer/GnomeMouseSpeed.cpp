@@ -3,6 +3,7 @@
 #include "os/posix/pointer/Deadline.h"
 #include "os/posix/pointer/DesktopSession.h"
 #include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/GlibThreads.h"
 #include "os/posix/pointer/SpeedScale.h"
 
 #include <future>
@@ -33,6 +34,7 @@ std::shared_future<void> SyncWithin(std::shared_future<void> Waiting, const TDea
         auto Synced = std::make_shared<std::promise<void>>();
         Waiting = Synced->get_future().share();
         std::thread([Synced] {
+            const TGlibThread Marked;
             g_settings_sync();
             Synced->set_value();
         }).detach();
@@ -59,6 +61,8 @@ public:
         // The writes are queued in this process; hand them to the settings service before anything else.
         FSync = SyncWithin(std::move(FSync), Deadline);
     }
+
+    bool BackgroundCallsRunning() const override { return GlibThreadsRunning(); }
 
 private:
     TGObjectPtr<GSettings> FMouse;
