@@ -304,10 +304,13 @@ TEST_F(KWinMouseSpeedTest, ABusThatFallsSilentAfterAuthenticationHoldsNoCallPast
         auto Done = std::async(std::launch::async, Call);
         return Done.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
     };
-    EXPECT_TRUE(ComesBack([] { EXPECT_FALSE(KWinInputDevicesAvailable()); }));
+    const bool Chosen = ComesBack([] { EXPECT_FALSE(KWinInputDevicesAvailable()); });
+    EXPECT_TRUE(Chosen) << "the check at start hangs";
     auto Speed = CreateKWinMouseSpeed();
-    EXPECT_TRUE(ComesBack([&] { EXPECT_EQ(Speed->GetSpeed(), std::nullopt); }));
-    EXPECT_TRUE(ComesBack([&] { EXPECT_THROW(Speed->SetSpeed(3), rtl::EOSError); }));
+    const bool Read = ComesBack([&] { EXPECT_EQ(Speed->GetSpeed(), std::nullopt); });
+    EXPECT_TRUE(Read) << "a read hangs";
+    const bool Applied = ComesBack([&] { EXPECT_THROW(Speed->SetSpeed(3), rtl::EOSError); });
+    EXPECT_TRUE(Applied) << "an apply hangs";
 }
 
 TEST_F(KWinMouseSpeedTest, ADeviceListedButGoneIsPassedOver) {
