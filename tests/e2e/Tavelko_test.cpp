@@ -872,18 +872,17 @@ TEST_F(LosingWatcherTest, TheItemRegistersAgainAfterEachDrop) {
     const auto Deadline = std::chrono::steady_clock::now() + 40s;
     auto ListedSince = std::chrono::steady_clock::now();
     bool WasListed = false;
-    while (std::chrono::steady_clock::now() < Deadline) {
+    bool Stays = false;
+    while (!Stays && std::chrono::steady_clock::now() < Deadline) {
         const bool IsListed = Desk.StatusNotifierItems() == Listed;
         if (IsListed && !WasListed) {
             ListedSince = std::chrono::steady_clock::now();
         }
         WasListed = IsListed;
-        if (IsListed && std::chrono::steady_clock::now() - ListedSince > 4s) {
-            break;
-        }
+        Stays = IsListed && std::chrono::steady_clock::now() - ListedSince > 4s;
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_TRUE(WasListed) << "the item is listed again after the fourth drop";
+    ASSERT_TRUE(Stays) << "the item is listed again after the fourth drop";
     CallItem(Name, "ContextMenu");
     EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the host reaches the program through it";
     std::printf("screenshot: %s\n", Shot("item-listed-after-four-drops").c_str());
