@@ -80,6 +80,12 @@ scenario_lint() {
     check "lintian reports no errors" bash -c "! grep -q '^E:' <<<'$report'"
 }
 
+# The virtual display, which writes its name into the FIFO display; opening that for writing waits for the
+# reader, so it happens in the background.
+virtual_display() {
+    "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log"
+}
+
 # A scratch home with its own folders, and a private display with a tray host and a session bus.
 start_desktop() {
     export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
@@ -95,7 +101,7 @@ start_desktop() {
     export DBUS_SESSION_BUS_ADDRESS
     # The display with a tray host on that bus; it names the display once both are ready.
     mkfifo "$work/display"
-    start_group "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log"
+    start_group virtual_display
     read -r DISPLAY <"$work/display" || fail "the virtual display did not start: $(cat "$work/display.log")"
     export DISPLAY
 }

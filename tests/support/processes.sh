@@ -7,7 +7,8 @@
 groups=()
 
 # Starts Command (a function too) in the background in a process group of its own, which end_groups
-# ends; $! is its first process and the group's id.
+# ends; $! is its first process and the group's id. Redirections of the call are opened before the start:
+# one to a FIFO belongs inside Command (a function), or it waits for the FIFO's reader.
 start_group() { # command...
     set -m
     "$@" &
