@@ -1,10 +1,10 @@
 # Background processes of the shell tests, sourced by them after checks.sh. Each starts in a process group
 # of its own, so that ending it reaches everything it started, whatever the first process does with the
-# signal: runuser, for one, ends its command only 2 s after its own SIGTERM, and a subshell that runs a
-# function passes nothing on. Ending a group waits until its last process is gone.
+# signal: the subshell that runs a function in the background passes it on to nothing, which left runuser
+# and the scratch user's session running. Ending a group waits until its last process is gone.
 # shellcheck shell=bash
 
-groups=()
+started_groups=()
 
 # Starts Command (a function too) in the background in a process group of its own, which end_groups
 # ends; $! is its first process and the group's id. Redirections of the call are opened before the start:
@@ -13,7 +13,7 @@ start_group() { # command...
     set -m
     "$@" &
     set +m
-    groups+=("$!")
+    started_groups+=("$!")
 }
 
 # Whether a process of group Pgid still runs; one that has ended and waits to be reaped does not count.
@@ -35,10 +35,10 @@ end_group() { # pgid
 # Ends the groups that start_group started, the last one first.
 end_groups() {
     local i
-    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do
-        end_group "${groups[i]}"
+    for ((i = ${#started_groups[@]} - 1; i >= 0; i--)); do
+        end_group "${started_groups[i]}"
     done
-    groups=()
+    started_groups=()
 }
 
 # The processes whose environment holds Entry ("NAME=value").
