@@ -1,6 +1,6 @@
 # The two commands of the README, and a few more for developers.
 #   make run    build the Linux program alone and start it (see scripts/run)
-#   make test   build everything and run every test
+#   make test   build everything and run every test, then check that no test left a process behind
 #   make fuzz   run the libFuzzer targets for a bounded time
 #   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
@@ -9,12 +9,21 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# make test's smoke run of each fuzz program.
+FUZZ_SMOKE_SECONDS ?= 5
 # Paths below the work tree reach the compiler cache as relative ones, so that clones share its entries.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
+# The id of this run. Everything a test starts inherits it in its environment, down to the services a
+# private bus starts and a Wine session's programs, so that scripts/check-leftovers finds what a test left
+# behind and nothing else; one given from outside is kept.
+ifndef TAVELKO_TEST_RUN
+TAVELKO_TEST_RUN := $(shell cat /proc/sys/kernel/random/uuid)
+endif
+export TAVELKO_TEST_RUN
 
-.PHONY: all deps run test test-unit test-e2e test-package test-windows format-check icons-check fuzz bench windows linux \
-	linux-asan package format clean
+.PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-fuzz format-check icons-check \
+	leftovers-check fuzz fuzz-build bench bench-build windows linux linux-asan package format clean
 
 all: linux
 
@@ -73,16 +82,37 @@ test-windows: windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 
-test: format-check icons-check test-unit test-e2e test-package test-windows
+# A smoke run of each fuzz program over its seeds, so that the fuzz build cannot break unseen.
+test-fuzz: fuzz-build
+	scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
-fuzz: deps
+# Every test; then, whether they passed or not, the check that none of them left a process running.
+test:
+	@echo "make test: run $$TAVELKO_TEST_RUN"
+	@status=0; $(MAKE) --no-print-directory test-all || status=$$?; \
+	scripts/check-leftovers || status=1; \
+	exit $$status
+
+test-all: format-check icons-check test-unit test-e2e test-package test-windows test-fuzz bench-build
+
+# The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.
+leftovers-check:
+	scripts/check-leftovers
+
+# The fuzz build makes the fuzz programs and what they link, nothing else (CMakePresets.json).
+fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	scripts/fuzz $(FUZZ_SECONDS)
 
-bench: deps
+# make test builds the benchmarks too, and runs none of them.
+bench-build: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target benchmarks
+
+bench: bench-build
 	scripts/bench
 
 format:

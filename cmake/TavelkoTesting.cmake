@@ -4,6 +4,9 @@
 # where TAVELKO_UNIT_TESTS is.
 # tavelko_add_bench(<name> SOURCES <files...> LIBS <targets...>)
 # Builds a Google Benchmark program when TAVELKO_BENCH is on; only the target "benchmarks" builds it.
+# tavelko_add_fuzz(<name> SOURCES <files...> LIBS <targets...>)
+# Builds a libFuzzer program when TAVELKO_FUZZ is on; only the target "fuzzers" builds it, and with it no
+# more of the tree than the fuzz programs link.
 include_guard(GLOBAL)
 if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
     if(CMAKE_CROSSCOMPILING)
@@ -24,6 +27,9 @@ endif()
 if(TAVELKO_BENCH)
     find_package(benchmark REQUIRED)
     add_custom_target(benchmarks)
+endif()
+if(TAVELKO_FUZZ)
+    add_custom_target(fuzzers)
 endif()
 
 function(tavelko_add_test name)
@@ -64,4 +70,15 @@ function(tavelko_add_bench name)
     add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark project_warnings)
     add_dependencies(benchmarks ${name})
+endfunction()
+
+function(tavelko_add_fuzz name)
+    if(NOT TAVELKO_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} EXCLUDE_FROM_ALL ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS} project_warnings)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${name})
 endfunction()

@@ -47,7 +47,8 @@ int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
 } // namespace
 
 int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
-    // The platform's own start: the window system and the application object.
+    // The platform's own start: the application object and its reading of the command line. The window
+    // system itself starts with Initialize, once this copy is the running one.
     // Declared before the backend, which may watch its events, so that it outlives the watch.
     std::unique_ptr<os::IMouseSpeed> MouseSpeed;
     const std::unique_ptr<ui::IBackend> Backend = Services.CreateBackend(argc, argv);
@@ -72,12 +73,6 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         if (!Guard) {
             return HandOver(*Backend, Verb, argc > 0 ? argv[0] : "tavelko");
         }
-        MouseSpeed = Services.CreateMouseSpeed();
-        // New pointing devices get the speed through the service's own events.
-        if (const int Events = MouseSpeed->EventDescriptor(); Events >= 0 && Backend) {
-            Backend->WatchDescriptor(Events, [Speed = MouseSpeed.get()] { Speed->HandleEvents(); });
-        }
-        WatchedSpeed.emplace(*MouseSpeed);
         // With no copy to hand it to, a verb that changes the speed starts the program as "/T" does and
         // then does its work; /Show starts it shown. (Before the verbs, every argument but "/T" showed the
         // window.)
@@ -87,6 +82,16 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         Application.Initialize();
         Application.SetMainFormOnTaskBar(false);
         Application.HideApplicationWindow();
+        MouseSpeed = Services.CreateMouseSpeed();
+        if (Backend) {
+            // New pointing devices get the speed through the service's own events.
+            if (const int Events = MouseSpeed->EventDescriptor(); Events >= 0) {
+                Backend->WatchDescriptor(Events, [Speed = MouseSpeed.get()] { Speed->HandleEvents(); });
+            }
+            Backend->SetEnvironmentInUse(
+                [Speed = MouseSpeed.get()] { return Speed->BackgroundCallsRunning(); });
+        }
+        WatchedSpeed.emplace(*MouseSpeed);
         mainForm = &Application.CreateForm<TmainForm>(*WatchedSpeed,
                                                       StartInTray ? rtl::String(u"/T") : FirstArgument);
         // Whoever watches the running copy (a status bar on the session bus) hears of every speed applied.

@@ -247,8 +247,8 @@ TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWind
         EXPECT_EQ(Run(C.Args), 0);
         TLog Expected = kSilentEnd;
         Expected.insert(Expected.end(),
-                        {"AcquireGuard Tavelko/Orvin Project", "CreateMouseSpeed", "Initialize",
-                         "MainFormOnTaskBar 0", "HideApplicationWindow", "CreatePeers", "GetSpeed", C.Run});
+                        {"AcquireGuard Tavelko/Orvin Project", "Initialize", "MainFormOnTaskBar 0",
+                         "HideApplicationWindow", "CreateMouseSpeed", "CreatePeers", "GetSpeed", C.Run});
         EXPECT_EQ(Log, Expected);
         EXPECT_EQ(mainForm, nullptr) << "the window is gone with the application";
     }

@@ -28,6 +28,11 @@ public:
     // the kind (Windows, GNOME, sway, the X11 desktops whose daemon applies their store to new devices).
     virtual int EventDescriptor() const { return -1; }
     virtual void HandleEvents() {}
+
+    // Whether a thread that the service started is still inside a call of a system library (a settings
+    // sync waiting for its daemon). Such a thread may read the process environment, which must not change
+    // meanwhile: the C library does not make setenv safe against a getenv on another thread.
+    virtual bool BackgroundCallsRunning() const { return false; }
 };
 
 // The real system setting of this platform.

@@ -34,7 +34,10 @@ public:
 // One native window system.
 class IBackend : public IErrorBox {
 public:
-    // The platform's start-up work for the user-interface thread (COM on Windows).
+    // The platform's start-up work for the user-interface thread: COM on Windows; on Linux the window
+    // system starts here, and raises rtl::Exception when there is no display to show windows on. Until
+    // then the backend only hands a request to the running copy (SendToRunningCopy), and its error box
+    // writes to standard error.
     virtual void Initialize() = 0;
     // Whether the main form owns the task-bar button (true) or the application's own window does.
     virtual void SetMainFormOnTaskBar(bool Value) = 0;
@@ -54,12 +57,16 @@ public:
         (void)Descriptor;
         (void)Ready;
     }
+    // InUse says whether another thread of the program may be reading the process environment now (a
+    // desktop service's call into a system library); the backend changes the environment only while it
+    // says no. Backends that change none keep this default.
+    virtual void SetEnvironmentInUse(std::function<bool()> InUse) { (void)InUse; }
     // Runs the message loop until Terminate is called.
     virtual void Run() = 0;
     virtual void Terminate() = 0;
     // Hands Request to the copy of the program that already runs (this start found the instance guard
     // taken) and waits for its answer. A copy that cannot be reached yet (it is still starting) is tried
-    // again until Deadline.
+    // again until Deadline. Needs no Initialize: a later start shows nothing and may have no display.
     virtual TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
                                               std::chrono::steady_clock::time_point Deadline) = 0;
 };

@@ -11,11 +11,17 @@ void TScreen::SetCursor(TCursor Value) {
     }
 }
 
+const TFont& TScreen::MenuFont() const {
+    if (!FMenuFontKnown && FBackend != nullptr) {
+        FMenuFont.Name = FBackend->MenuFontName();
+        FMenuFontKnown = true;
+    }
+    return FMenuFont;
+}
+
 void TScreen::Attach(IBackend* Backend) {
     FBackend = Backend;
-    if (FBackend != nullptr) {
-        FMenuFont.Name = FBackend->MenuFontName();
-    }
+    FMenuFontKnown = false;
 }
 
 } // namespace ui

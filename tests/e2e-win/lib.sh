@@ -43,7 +43,12 @@ cleanup() {
     for pid in "${app_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # The prefix's Wine session: every program in it and the server, whose end is waited for.
     "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+    for pid in "${app_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
     if [[ -n $restore_dpi ]]; then
         set_dpi 96
     fi

@@ -15,7 +15,9 @@ WINEPREFIX=$(cd "$prefix" && pwd)
 work=$(mktemp -d)
 display_pid=
 cleanup() {
+    # The prefix's Wine session: every program in it and the server, whose end is waited for.
     "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
     if [[ -n $display_pid ]]; then
         # It waits for its server to go, so that the server's late removal of its socket cannot hit another
         # server's socket.

@@ -849,6 +849,37 @@ TEST_F(DroppingWatcherTest, TheItemRegistersAgainAndStaysListed) {
     std::printf("screenshot: %s\n", Shot("dropped-item-listed").c_str());
 }
 
+// A host that loses the item now and then, after it had listed it: four times in one run.
+class LosingWatcherTest : public StatusNotifierTest {
+protected:
+    LosingWatcherTest() : StatusNotifierTest({"--drop-later", "4"}) {}
+};
+
+TEST_F(LosingWatcherTest, TheItemRegistersAgainAfterEachDrop) {
+    TChild App = Desk.Start(kProgram, {"/T"});
+    const std::string Name = "org.kde.StatusNotifierItem-" + std::to_string(App.Pid()) + "-1";
+    const std::vector<std::string> Listed{Name + "/StatusNotifierItem"};
+    // Each drop comes 1.5 s after a registration; listed for 4 s on end, the item has outlived the
+    // fourth. The three tries of old were spent by then, and the item stayed away.
+    const auto Deadline = std::chrono::steady_clock::now() + 40s;
+    auto ListedSince = std::chrono::steady_clock::now();
+    bool WasListed = false;
+    bool Stays = false;
+    while (!Stays && std::chrono::steady_clock::now() < Deadline) {
+        const bool IsListed = Desk.StatusNotifierItems() == Listed;
+        if (IsListed && !WasListed) {
+            ListedSince = std::chrono::steady_clock::now();
+        }
+        WasListed = IsListed;
+        Stays = IsListed && std::chrono::steady_clock::now() - ListedSince > 4s;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(Stays) << "the item is listed again after the fourth drop";
+    CallItem(Name, "ContextMenu");
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the host reaches the program through it";
+    std::printf("screenshot: %s\n", Shot("item-listed-after-four-drops").c_str());
+}
+
 TEST_F(StatusNotifierTest, OneIconAtATimeInTheXEmbedTrayWhileNoWatcherIsThere) {
     Desk.StartTrayer();
     std::optional<TChild> App;
@@ -1166,6 +1197,46 @@ TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
 
     First->Terminate();
     EXPECT_EQ(First->Wait(10s), 0);
+}
+
+// From an ssh shell, a systemd user unit or a key daemon: no DISPLAY, no WAYLAND_DISPLAY, the session bus
+// all the same. The hand-over needs no display; starting a copy does.
+TEST_F(VerbTest, AVerbNeedsNoDisplayToReachTheRunningCopy) {
+    WritePresets(3, 17);
+    Desk.Shell("xset m 7/4 1");
+    std::vector<std::string> NoDisplay, NoPlatform;
+    for (const std::string& Entry : Desk.Environment()) {
+        if (!Entry.starts_with("DISPLAY=")) {
+            NoDisplay.push_back(Entry);
+            if (!Entry.starts_with("QT_QPA_PLATFORM=")) {
+                NoPlatform.push_back(Entry);
+            }
+        }
+    }
+    std::optional<TChild> First;
+    StartInTray(First);
+    std::string Errors;
+    EXPECT_EQ(Later({"/Next"}, &Errors, NoDisplay), 0) << Errors;
+    EXPECT_TRUE(SpeedBecomes(3));
+    EXPECT_EQ(Later({"/Preset2"}, &Errors, NoPlatform), 0) << Errors;
+    EXPECT_TRUE(SpeedBecomes(17));
+    EXPECT_EQ(Errors, "");
+    EXPECT_EQ(Later({}, &Errors, NoDisplay), 0) << "without a verb: the window";
+    EXPECT_TRUE(Desk.WaitForWindow(kTitle));
+    std::printf("screenshot: %s\n", Shot("verbs-without-display").c_str());
+    First->Terminate();
+    EXPECT_EQ(First->Wait(10s), 0);
+
+    // No copy runs: this one would have to show windows.
+    for (const auto* Environment : {&NoDisplay, &NoPlatform}) {
+        SCOPED_TRACE(Environment == &NoDisplay ? "QT_QPA_PLATFORM=xcb" : "no QT_QPA_PLATFORM");
+        for (const char* Verb : {"/Next", "/T"}) {
+            SCOPED_TRACE(Verb);
+            EXPECT_EQ(Later({Verb}, &Errors, *Environment), 1);
+            EXPECT_EQ(Errors, "tavelko: no display\n");
+        }
+    }
+    EXPECT_TRUE(SpeedBecomes(17, 0ms)) << "preset 2, and no more";
 }
 
 TEST_F(VerbTest, ARunningCopyShowingABoxRefusesVerbs) {

@@ -143,11 +143,17 @@ private:
         if (const std::string Socket = SwaySocket(); !Socket.empty()) {
             Result.push_back("SWAYSOCK=" + Socket);
         }
+        const std::vector<std::string> Run = testsupport::TestRunEntry();
+        Result.insert(Result.end(), Run.begin(), Run.end());
         Result.insert(Result.end(), Extra.begin(), Extra.end());
         Result.insert(Result.end(), Argv.begin(), Argv.end());
         return Result;
     }
-    static std::vector<std::string> Environment() { return {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}; }
+    static std::vector<std::string> Environment() {
+        std::vector<std::string> Result = testsupport::TestRunEntry();
+        Result.push_back("PATH=/usr/sbin:/usr/bin:/sbin:/bin");
+        return Result;
+    }
 
     fs::path FRoot;
     std::optional<TChild> FSway;

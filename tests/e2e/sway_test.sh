@@ -12,6 +12,8 @@ shots=$(mkdir -p "$2" && cd "$2" && pwd)
 user=tavelko-sway
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/processes.sh"
 
 fail() {
     echo "FAIL [sway]: $*" >&2
@@ -33,36 +35,31 @@ CONFIG
 chown -R "$user" "$work"
 chmod 700 "$work/runtime"
 
-pids=()
+# The session's processes: each started in a group of its own, and then whatever of the scratch user's
+# session runs still, such as a command that sway started for a key.
 cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    end_groups
+    end_marked "XDG_RUNTIME_DIR=$work/runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
+# The session's environment is made from nothing; the test run's id goes along (scripts/check-leftovers).
 as_user() {
     runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
-        XDG_CONFIG_HOME="$work/config" ${bus:+DBUS_SESSION_BUS_ADDRESS=$bus} \
-        ${wayland:+WAYLAND_DISPLAY=$wayland} ${swaysock:+SWAYSOCK=$swaysock} ${desktop:+XDG_CURRENT_DESKTOP=$desktop} \
-        "$@"
+        XDG_CONFIG_HOME="$work/config" ${TAVELKO_TEST_RUN:+TAVELKO_TEST_RUN=$TAVELKO_TEST_RUN} \
+        ${bus:+DBUS_SESSION_BUS_ADDRESS=$bus} ${wayland:+WAYLAND_DISPLAY=$wayland} ${swaysock:+SWAYSOCK=$swaysock} \
+        ${desktop:+XDG_CURRENT_DESKTOP=$desktop} "$@"
 }
 
 # The session bus of the scratch user's session.
 bus=
-as_user dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-pids+=($!)
+start_group as_user dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1
 retry 10 test -s "$work/bus" || fail "no session bus"
 bus=$(head -1 "$work/bus")
 
-as_user env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
-pids+=($!)
+start_group as_user env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway --config "$work/sway.config" >"$work/sway.log" 2>&1
 sway_socket() { compgen -G "$work/runtime/sway-ipc.*.sock" >/dev/null; }
 retry 20 sway_socket || fail "sway did not start"
 swaysock=$(compgen -G "$work/runtime/sway-ipc.*.sock" | head -1)
@@ -71,8 +68,7 @@ wayland=wayland-1
 desktop=sway
 echo "sway $(as_user swaymsg -t get_version -r | grep -o '"human_readable": "[^"]*"')"
 
-as_user env QT_QPA_PLATFORM=wayland "$program" >"$work/tavelko.log" 2>&1 &
-pids+=($!)
+start_group as_user env QT_QPA_PLATFORM=wayland "$program" >"$work/tavelko.log" 2>&1
 app_ids() { as_user swaymsg -t get_tree -r | grep -o '"app_id": "[^"]*"'; }
 retry 20 bash -c "$(declare -f as_user app_ids); user=$user work=$work bus=$bus wayland=$wayland swaysock=$swaysock; app_ids | grep -q Tavelko" ||
     fail "no window of the program in sway's tree: $(app_ids) $(cat "$work/tavelko.log")"

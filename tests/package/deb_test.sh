@@ -13,15 +13,15 @@ shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/checks.sh
 source "$here/../support/checks.sh"
+# shellcheck source=../support/processes.sh
+source "$here/../support/processes.sh"
 mkdir -p "$shots"
 
 work=$(mktemp -d)
 root=$work/root
-pids=()
 cleanup() {
     # The virtual display, one of them, waits for its server to be gone before it ends.
-    kill "${pids[@]}" 2>/dev/null || true
-    wait "${pids[@]}" 2>/dev/null || true
+    end_groups
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -80,6 +80,12 @@ scenario_lint() {
     check "lintian reports no errors" bash -c "! grep -q '^E:' <<<'$report'"
 }
 
+# The virtual display, which writes its name into the FIFO display; opening that for writing waits for the
+# reader, so it happens in the background.
+virtual_display() {
+    "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log"
+}
+
 # A scratch home with its own folders, and a private display with a tray host and a session bus.
 start_desktop() {
     export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
@@ -88,14 +94,14 @@ start_desktop() {
     chmod 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
     export QT_QPA_PLATFORM=xcb
-    dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid"
-    pids+=("$(head -n1 "$work/bus.pid")")
+    # Not forked off: a daemon of its own would leave the test's group, and its end could not be waited for.
+    start_group dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1
+    retry 10 test -s "$work/bus" || fail "no session bus"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
     export DBUS_SESSION_BUS_ADDRESS
     # The display with a tray host on that bus; it names the display once both are ready.
     mkfifo "$work/display"
-    "$here/../../scripts/virtual-display" --tray request >"$work/display" 2>"$work/display.log" &
-    pids+=($!)
+    start_group virtual_display
     read -r DISPLAY <"$work/display" || fail "the virtual display did not start: $(cat "$work/display.log")"
     export DISPLAY
 }
@@ -120,9 +126,8 @@ tray_icon() { program_windows | awk '$2 <= 64 && $5 < 32 { found = 1 } END { exi
 # icon without a window.
 scenario_run() {
     start_desktop
-    "$root/usr/bin/tavelko" >"$work/run1.log" 2>&1 &
+    start_group "$root/usr/bin/tavelko" >"$work/run1.log" 2>&1
     local app=$!
-    pids+=("$app")
     retry 30 main_window >/dev/null || fail "no window of the unpacked tavelko: $(cat "$work/run1.log")"
     sleep 1
     import -window root "$shots/deb-window.png"
@@ -140,9 +145,9 @@ scenario_run() {
     check "the autostart entry starts tavelko /T ($command)" test "$command" = "tavelko /T"
     # In a GNOME session, whose speed goes through the GLib module installed beside the program.
     # shellcheck disable=SC2086
-    XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory PATH=$root/usr/bin:$PATH $command >"$work/run2.log" 2>&1 &
+    start_group env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory PATH="$root/usr/bin:$PATH" $command \
+        >"$work/run2.log" 2>&1
     app=$!
-    pids+=("$app")
     retry 30 tray_icon || fail "no tray icon of tavelko /T: $(cat "$work/run2.log")"
     sleep 1
     check "no window with /T" no_main_window

@@ -2,20 +2,21 @@
 //
 //   kwin_standin ADDRESS [--own NAME]... [--input-devices]
 //                [--device SYSNAME,POINTER,SUPPORTS,ACCEL[,TOUCHPAD]]... [--stale SYSNAME] [--refuse]
-//                [--log FILE] [--delay MS] [--delay-writes MS]
+//                [--log FILE] [--log-reads FILE] [--delay MS] [--delay-writes MS]
 //
 // --own takes a bus name (org.kde.KWin is not taken unless named). --input-devices exports the device
 // manager at /org/kde/KWin/InputDevice; each --device (which implies it) exports a device below it with
 // the flags "pointer", "supportsPointerAcceleration" and "touchpad" (0 or 1) and the acceleration ACCEL.
 // --stale lists a system name without a device behind it, as when one is unplugged. --refuse answers
 // every write with org.freedesktop.DBus.Error.AccessDenied. --log appends "SYSNAME VALUE" for every
-// acceleration written. --delay holds every call MS milliseconds before it is taken up, --delay-writes
+// acceleration written, --log-reads "SYSNAME" for every GetAll of a device path, whether a device is
+// there or not. --delay holds every call MS milliseconds before it is taken up, --delay-writes
 // only the property writes; what comes behind a held call waits too, as behind a busy KWin.
 // As KWin does, a device without acceleration support takes the write and keeps its value.
 //
 // For the tests' side, /StandIn (org.orvinproject.StandIn) has AddDevice(s SPEC): a device as --device
 // gives it, exported and listed, then announced with the manager's signal deviceAdded, as KWin does when
-// one is plugged in.
+// one is plugged in; and Announce(as NAMES): deviceAdded for each name, in order, with no device behind.
 
 #include <gio/gio.h>
 
@@ -37,6 +38,7 @@ constexpr const char* Introspection = R"(<node>
   </interface>
   <interface name="org.orvinproject.StandIn">
     <method name="AddDevice"><arg name="spec" type="s" direction="in"/></method>
+    <method name="Announce"><arg name="names" type="as" direction="in"/></method>
   </interface>
   <interface name="org.kde.KWin.InputDevice">
     <property name="sysName" type="s" access="read"/>
@@ -64,6 +66,7 @@ std::mutex DevicesLock;
 std::vector<std::string> SysNames;
 bool Refuse = false;
 std::string LogFile;
+std::string ReadsFile;
 unsigned DelayMs = 0;
 unsigned DelayWritesMs = 0;
 
@@ -136,6 +139,12 @@ GDBusMessage* AnswerLikeQt(GDBusConnection* Bus, GDBusMessage* Message, gboolean
     constexpr char Prefix[] = "/org/kde/KWin/InputDevice/";
     if (Path == nullptr || std::strncmp(Path, Prefix, sizeof Prefix - 1) != 0)
         return Message;
+    if (!ReadsFile.empty() && g_strcmp0(g_dbus_message_get_member(Message), "GetAll") == 0) {
+        if (FILE* Log = std::fopen(ReadsFile.c_str(), "a")) {
+            std::fprintf(Log, "%s\n", Path + sizeof Prefix - 1);
+            std::fclose(Log);
+        }
+    }
     const std::lock_guard Lock(DevicesLock);
     for (const TDevice& Device : Devices)
         if (Device.SysName == Path + sizeof Prefix - 1)
@@ -174,8 +183,20 @@ void ExportDevice(GDBusConnection* Bus, std::size_t Index) {
                                       &DeviceTable, GSIZE_TO_POINTER(Index), nullptr, nullptr);
 }
 
-void CallStandIn(GDBusConnection* Bus, const gchar*, const gchar*, const gchar*, const gchar*,
+void CallStandIn(GDBusConnection* Bus, const gchar*, const gchar*, const gchar*, const gchar* Method,
                  GVariant* Arguments, GDBusMethodInvocation* Invocation, gpointer) {
+    if (std::strcmp(Method, "Announce") == 0) {
+        GVariantIter* Names = nullptr;
+        const char* Name = nullptr;
+        g_variant_get(Arguments, "(as)", &Names);
+        while (g_variant_iter_next(Names, "&s", &Name))
+            g_dbus_connection_emit_signal(Bus, nullptr, "/org/kde/KWin/InputDevice",
+                                          "org.kde.KWin.InputDeviceManager", "deviceAdded",
+                                          g_variant_new("(s)", Name), nullptr);
+        g_variant_iter_free(Names);
+        g_dbus_method_invocation_return_value(Invocation, nullptr);
+        return;
+    }
     const char* Spec = nullptr;
     g_variant_get(Arguments, "(&s)", &Spec);
     {
@@ -219,6 +240,9 @@ int main(int Argc, char** Argv) {
             Refuse = true;
         } else if (Option == "--log") {
             LogFile = Value;
+            ++I;
+        } else if (Option == "--log-reads") {
+            ReadsFile = Value;
             ++I;
         } else if (Option == "--delay") {
             DelayMs = static_cast<unsigned>(std::atoi(Value));

@@ -1,7 +1,9 @@
 // A stand-in for a desktop's tray on the session bus: an org.kde.StatusNotifierWatcher with one registered
 // host, as KDE Plasma, XFCE and the AppIndicator extension run them. Items register with it and leave when
 // their name leaves the bus; the test plays the host's part towards them with gdbus. With --drop-once it
-// drops the first item right after it has registered, as a host that fails to set the item up does.
+// drops the first item right after it has registered, as a host that fails to set the item up does; with
+// --drop-later N it drops the registered items N times in all, each 1.5 s after it registered, as a host
+// that loses its items now and then does.
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -41,6 +43,7 @@ public:
         });
     }
     void DropOnce() { FDropOnce = true; }
+    void DropLater(int Times) { FDropsLater = Times; }
     QStringList Items() const { return FItems; }
     bool HostRegistered() const { return !FHosts.isEmpty(); }
     int ProtocolVersion() const { return 0; }
@@ -60,12 +63,10 @@ public slots:
             emit StatusNotifierItemRegistered(Item);
             if (FDropOnce) {
                 FDropOnce = false;
-                QTimer::singleShot(0, this, [this, Item] {
-                    FItems.removeAll(Item);
-                    std::printf("dropped %s\n", qPrintable(Item));
-                    std::fflush(stdout);
-                    emit StatusNotifierItemUnregistered(Item);
-                });
+                QTimer::singleShot(0, this, [this, Item] { Drop(Item); });
+            } else if (FDropsLater > 0) {
+                --FDropsLater;
+                QTimer::singleShot(1500, this, [this, Item] { Drop(Item); });
             }
         }
     }
@@ -84,10 +85,19 @@ signals:
     void StatusNotifierHostUnregistered();
 
 private:
+    void Drop(const QString& Item) {
+        if (FItems.removeAll(Item) > 0) {
+            std::printf("dropped %s\n", qPrintable(Item));
+            std::fflush(stdout);
+            emit StatusNotifierItemUnregistered(Item);
+        }
+    }
+
     QStringList FItems;
     QStringList FHosts;
     QDBusServiceWatcher FOwners;
     bool FDropOnce = false;
+    int FDropsLater = 0;
 };
 
 int main(int argc, char** argv) {
@@ -96,6 +106,10 @@ int main(int argc, char** argv) {
     TWatcher Watcher;
     if (App.arguments().contains(QStringLiteral("--drop-once"))) {
         Watcher.DropOnce();
+    }
+    if (const qsizetype At = App.arguments().indexOf(QStringLiteral("--drop-later"));
+        At >= 0 && At + 1 < App.arguments().size()) {
+        Watcher.DropLater(App.arguments().at(At + 1).toInt());
     }
     if (!Bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &Watcher,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -25,6 +26,12 @@ std::vector<std::string> ProcessEnvironment() {
     for (char** E = environ; *E != nullptr; ++E)
         Result.emplace_back(*E);
     return Result;
+}
+
+std::vector<std::string> TestRunEntry() {
+    if (const char* Run = std::getenv("TAVELKO_TEST_RUN"))
+        return {std::string("TAVELKO_TEST_RUN=") + Run};
+    return {};
 }
 
 TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
@@ -92,9 +99,10 @@ void TChildProcess::Terminate() {
         }
     }
     // What the process left behind in its group: services a bus started, a server's helpers. Once only:
-    // an empty group's number may be taken again.
-    if (!FGroupEnded)
-        ::kill(-FPid, SIGKILL);
+    // an empty group's number may be taken again. They are not our children, so the wait is for the
+    // system to have reaped them.
+    if (!FGroupEnded && ::kill(-FPid, SIGKILL) == 0)
+        PollFor(3s, [this] { return ::kill(-FPid, 0) != 0; });
     FGroupEnded = true;
 }
 

@@ -11,6 +11,10 @@ namespace testsupport {
 
 // The test's own environment, as "NAME=value" entries.
 std::vector<std::string> ProcessEnvironment();
+// The test run's id as `make test` exports it ("TAVELKO_TEST_RUN=..."), none outside such a run. An
+// environment built from nothing (a scratch user's session) takes it along, so that scripts/check-leftovers
+// finds what the run left behind.
+std::vector<std::string> TestRunEntry();
 
 // A started process; terminated and reaped when dropped while still running.
 class TChildProcess {
@@ -31,7 +35,7 @@ public:
     std::optional<int> Wait(std::chrono::milliseconds Timeout);
     bool Running() { return !Wait(std::chrono::milliseconds(0)).has_value(); }
     // SIGTERM, then SIGKILL for a process that is still there after 3 s; then SIGKILL to whatever it left
-    // in its process group.
+    // in its process group, and waits up to 3 s for that to be gone.
     void Terminate();
     void Signal(int Number);
     // Ends the process at once (SIGKILL), as a crash would, and reaps it.

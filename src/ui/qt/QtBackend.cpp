@@ -12,11 +12,14 @@
 #include "ui/qt/QtText.h"
 
 #include <QApplication>
+#include <QByteArrayList>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstring>
 
 namespace ui {
 
@@ -35,10 +38,52 @@ QString LauncherToken() {
     return Token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : Token;
 }
 
+// Whether Qt finds a display to show windows on. Its platform plugin ends the process (abort, exit code
+// 134) when it finds none, so the program asks first: xcb needs DISPLAY, Wayland WAYLAND_DISPLAY or the
+// default socket wayland-0 in XDG_RUNTIME_DIR. A platform of another kind named with -platform or
+// QT_QPA_PLATFORM (offscreen, vnc, eglfs) is left to Qt.
+bool DisplayFound(int argc, char** argv) {
+    QByteArray Platforms = qgetenv("QT_QPA_PLATFORM");
+    for (int I = 1; I + 1 < argc; ++I) {
+        if (std::strcmp(argv[I], "-platform") == 0 || std::strcmp(argv[I], "--platform") == 0) {
+            Platforms = argv[I + 1];
+        }
+    }
+    if (Platforms.isEmpty()) {
+        Platforms = "xcb;wayland"; // Qt's own choice is one of them
+    }
+    const QString Runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QByteArray& Entry : Platforms.split(';')) {
+        const QByteArray Name = Entry.split(':').front().trimmed();
+        if (Name == "xcb") {
+            if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+                return true;
+            }
+        } else if (Name.startsWith("wayland")) {
+            if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                (!Runtime.isEmpty() && QFileInfo::exists(Runtime + QLatin1String("/wayland-0")))) {
+                return true;
+            }
+        } else if (!Name.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TQtBackend::TQtBackend(int& argc, char** argv)
-    : FActivationToken(LauncherToken()), FApp(std::make_unique<QApplication>(argc, argv)) {
+    : FArgc(argc), FArgv(argv), FActivationToken(LauncherToken()) {}
+
+void TQtBackend::Initialize() {
+    // The window system starts only in the copy that runs: a later start hands its verb over without one,
+    // from a shell that may have no display at all (ssh, a systemd user unit, a key daemon). Qt once
+    // started before the guard and ended such a start with abort.
+    if (!DisplayFound(FArgc, FArgv)) {
+        throw rtl::Exception(u"no display");
+    }
+    FApp = std::make_unique<QApplication>(FArgc, FArgv);
     // Ties the windows to the desktop entry: Wayland compositors match the app_id, taken from this name, to
     // org.orvinproject.Tavelko.desktop. (X11 matches WM_CLASS "tavelko" through the entry's StartupWMClass.)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvinproject.Tavelko"));
@@ -75,6 +120,11 @@ void TQtBackend::ExitAtSessionEnd() {
 }
 
 void TQtBackend::ShowError(const rtl::String& Title, const rtl::String& Message) {
+    if (!FApp) {
+        std::fprintf(stderr, "%s: %s\n", rtl::StringToUtf8(Title).c_str(),
+                     rtl::StringToUtf8(Message).c_str());
+        return;
+    }
     QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
     // Messages carry file contents and paths: text that looks like markup must show as it is written.
     Box.setTextFormat(Qt::PlainText);
@@ -90,13 +140,17 @@ void TQtBackend::CreatePeers(TForm& Form) {
     CreateFormPeers(Form, ImageResource(u"MAINICON"));
     for (TComponent* Component : Form.Components()) {
         if (auto* Remote = dynamic_cast<TRemoteControl*>(Component)) {
-            Remote->SetPeer(std::make_unique<TQtRemoteControlPeer>(*Remote));
+            Remote->SetPeer(std::make_unique<TQtRemoteControlPeer>(*Remote, FEnvironmentInUse));
         }
     }
 }
 
 TDeliveryResult TQtBackend::SendToRunningCopy(const TRemoteRequest& Request,
                                               std::chrono::steady_clock::time_point Deadline) {
+    // QtDBus wants an application object; one without a window system does.
+    if (QCoreApplication::instance() == nullptr) {
+        FCore = std::make_unique<QCoreApplication>(FArgc, FArgv);
+    }
     return SendOverSessionBus(Request, FActivationToken, Deadline);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QApplication;
+class QCoreApplication;
 
 namespace ui {
 class TApplication;
@@ -19,11 +20,13 @@ class TQtSessionEnd;
 
 class TQtBackend : public IBackend {
 public:
+    // Takes the launcher's token; Qt itself starts with Initialize. argc and argv stay with Qt until the
+    // backend is gone.
     TQtBackend(int& argc, char** argv);
     ~TQtBackend() override;
 
     void ShowError(const rtl::String& Title, const rtl::String& Message) override;
-    void Initialize() override {}
+    void Initialize() override;
     // Qt windows have no separate application window, so the task-bar settings have nothing to act on.
     void SetMainFormOnTaskBar(bool) override {}
     void HideApplicationWindow() override {}
@@ -31,6 +34,7 @@ public:
     void CreatePeers(TForm& Form) override;
     void SetCursor(TCursor Cursor) override;
     void WatchDescriptor(int Descriptor, std::function<void()> Ready) override;
+    void SetEnvironmentInUse(std::function<bool()> InUse) override { FEnvironmentInUse = std::move(InUse); }
     void Run() override;
     void Terminate() override;
     TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
@@ -42,8 +46,13 @@ private:
     // writes its message to standard error.
     void QueryAtSessionEnd();
     void ExitAtSessionEnd();
+    int& FArgc;
+    char** FArgv;
     // The launcher's activation token, taken before Qt's start, which reads and removes DESKTOP_STARTUP_ID.
     QString FActivationToken;
+    std::function<bool()> FEnvironmentInUse;
+    // A later start's application object, for QtDBus alone; the running copy's is FApp.
+    std::unique_ptr<QCoreApplication> FCore;
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<TQtSessionEnd> FSessionEnd;
     TApplication* FApplication = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/qt/QtRemoteControlPeer.h"
 
 #include "ui/RemoteControl.h"
+#include "ui/qt/QtActivationToken.h"
 #include "ui/qt/QtRemoteAdaptor.h"
 #include "ui/qt/QtRemoteBus.h"
 #include "ui/qt/QtText.h"
@@ -11,20 +12,8 @@
 
 namespace ui::qt {
 
-namespace {
-
-// Hands the launcher's token to the window system before the window asks to come to the front. Qt's
-// Wayland client takes XDG_ACTIVATION_TOKEN from the environment when a window asks to be activated; Qt
-// for X11 reads DESKTOP_STARTUP_ID only at its start, so there the window is raised as for the tray.
-void UseActivationToken(const rtl::String& Token) {
-    if (!Token.empty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        qputenv("XDG_ACTIVATION_TOKEN", ToQString(Token).toUtf8());
-    }
-}
-
-} // namespace
-
-TQtRemoteControlPeer::TQtRemoteControlPeer(TRemoteControl& Remote) : FRemote(Remote) {
+TQtRemoteControlPeer::TQtRemoteControlPeer(TRemoteControl& Remote, std::function<bool()> EnvironmentInUse)
+    : FRemote(Remote), FEnvironmentInUse(std::move(EnvironmentInUse)) {
     new TRemoteAdaptor(*this);
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
@@ -57,6 +46,14 @@ int TQtRemoteControlPeer::Slot() const {
 
 int TQtRemoteControlPeer::Speed() const {
     return FRemote.Speed();
+}
+
+void TQtRemoteControlPeer::UseActivationToken(const rtl::String& Token) const {
+    // Qt's Wayland client takes the token when the window asks to be activated. Qt for X11 reads
+    // DESKTOP_STARTUP_ID only at its start, so there the window is raised as for the tray.
+    if (!Token.empty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        PassActivationToken(ToQString(Token), FEnvironmentInUse);
+    }
 }
 
 QString TQtRemoteControlPeer::Request(TRemoteVerb Verb, const QString& ActivationToken) {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace ui {
 class TRemoteControl;
 } // namespace ui
@@ -17,8 +19,10 @@ class TQtRemoteControlPeer : public QObject, public IPeer {
     Q_OBJECT
 public:
     // Exports the object and takes the bus name. Without a session bus, or with the name held by another
-    // process, nothing answers; the program runs all the same.
-    explicit TQtRemoteControlPeer(TRemoteControl& Remote);
+    // process, nothing answers; the program runs all the same. EnvironmentInUse says whether another thread
+    // of the program may be reading the process environment now, which the activation token then stays out
+    // of (QtActivationToken.h).
+    explicit TQtRemoteControlPeer(TRemoteControl& Remote, std::function<bool()> EnvironmentInUse = {});
     ~TQtRemoteControlPeer() override;
     void Changed(TChange What) override;
 
@@ -33,7 +37,11 @@ signals:
     void StatusChanged();
 
 private:
+    // Hands the launcher's token to the window system before the window asks to come to the front.
+    void UseActivationToken(const rtl::String& Token) const;
+
     TRemoteControl& FRemote;
+    std::function<bool()> FEnvironmentInUse;
     bool FExported = false;
 };
 

@@ -109,11 +109,17 @@ void TQtStatusNotifierItem::CheckListed() {
     connect(Pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* Call) {
         Call->deleteLater();
         const QDBusPendingReply<QDBusVariant> Reply = *Call;
-        if (Reply.isError() || !FShown || FRepeatPending || FRepeated >= kMostRepeats) {
+        if (Reply.isError() || !FShown) {
             return;
         }
         const QStringList Items = Reply.value().variant().toStringList();
         if (std::any_of(Items.begin(), Items.end(), [this](const QString& Item) { return IsThis(Item); })) {
+            // Listed again: the tries are given back for the next drop. Once they were spent for the whole
+            // run, and a fourth drop left no icon.
+            FRepeated = 0;
+            return;
+        }
+        if (FRepeatPending || FRepeated >= kMostRepeats) {
             return;
         }
         FRepeatPending = true;

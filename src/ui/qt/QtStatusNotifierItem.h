@@ -32,7 +32,8 @@ public:
     // the watcher lists it: some hosts drop an item while they set it up (GNOME's AppIndicator extension
     // does now and then), which leaves no icon. While it is not listed the item registers again, three
     // times at most, after about 1, 2 and 4 s; each registration and each report of the watcher that it
-    // has dropped the item look again. Nothing runs while the item stays listed.
+    // has dropped the item look again, and finding the item listed gives the three tries back. Nothing
+    // runs while the item stays listed.
     void Register();
 
     const QString& Title() const { return FTitle; }
@@ -66,7 +67,8 @@ private:
     QString FService;
     bool FShown = false;
     bool FExported = false;
-    // Registrations made again since the item was last shown or a watcher last appeared.
+    // Registrations made again since the item was last shown, a watcher last appeared or the watcher last
+    // listed it.
     int FRepeated = 0;
     bool FRepeatPending = false;
     QElapsedTimer FLastActivation;

@@ -1,5 +1,7 @@
 #include "os/posix/pointer/GSettingsKeys.h"
 
+#include "os/posix/pointer/GlibThreads.h"
+
 #include <memory>
 #include <thread>
 
@@ -35,6 +37,7 @@ std::shared_future<void> SyncWithin(std::shared_future<void> Waiting, const TDea
         auto Synced = std::make_shared<std::promise<void>>();
         Waiting = Synced->get_future().share();
         std::thread([Synced] {
+            const TGlibThread Marked;
             g_settings_sync();
             Synced->set_value();
         }).detach();

@@ -1,6 +1,7 @@
 #include "os/posix/pointer/GSettingsPointerStore.h"
 
 #include "os/posix/pointer/GSettingsKeys.h"
+#include "os/posix/pointer/GlibThreads.h"
 #include "os/posix/pointer/SpeedErrors.h"
 
 #include <string>
@@ -38,6 +39,8 @@ public:
     }
 
     bool AppliesToNewDevices() const override { return true; }
+    // A sync past its deadline goes on waiting for dconf on a thread of its own.
+    bool BackgroundCallsRunning() const override { return GlibThreadsRunning(); }
 
 private:
     std::string Where(const char* Schema) const {

@@ -3,6 +3,7 @@
 #include "os/posix/pointer/Deadline.h"
 #include "os/posix/pointer/DesktopSession.h"
 #include "os/posix/pointer/GSettingsKeys.h"
+#include "os/posix/pointer/GlibThreads.h"
 #include "os/posix/pointer/SpeedScale.h"
 
 namespace os {
@@ -32,6 +33,8 @@ public:
         // The writes are queued in this process; hand them to the settings service before anything else.
         FSync = SyncWithin(std::move(FSync), Deadline);
     }
+
+    bool BackgroundCallsRunning() const override { return GlibThreadsRunning(); }
 
 private:
     TGObjectPtr<GSettings> FMouse;

@@ -118,8 +118,8 @@ TEST_F(GnomeMouseSpeedTest, OnlyAGnomeSessionUsesGSettings) {
 
 // GNOME's own backend, dconf, hands writes to its service on the session bus, and g_settings_sync waits
 // for that service without a bound. Here the service (the stand-in owning its name on a private bus) holds
-// every call 10 s; the apply must end after about 2 s all the same. dconf needs a process whose GSettings
-// has not chosen a backend yet, hence a fresh one.
+// every call 10 s; the apply must end after about 2 s all the same, with the sync's thread reported at
+// work. dconf needs a process whose GSettings has not chosen a backend yet, hence a fresh one.
 bool ApplyEndsWithinTheBoundWhileDconfHangs() {
     // dconf talks over GLib's shared bus connection, which ends the process with SIGTERM when its bus goes
     // away, as the private one does at the end here.
@@ -140,7 +140,10 @@ bool ApplyEndsWithinTheBoundWhileDconfHangs() {
     const auto Took = std::chrono::steady_clock::now() - Start;
     std::fprintf(stderr, "the apply took %lld ms\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()));
-    return Took > std::chrono::milliseconds(1500) && Took < std::chrono::milliseconds(3500);
+    // The sync still waits on its thread, inside GLib: the program must leave its environment alone.
+    const bool Busy = Speed->BackgroundCallsRunning();
+    std::fprintf(stderr, "a thread in GLib: %s\n", Busy ? "yes" : "no");
+    return Took > std::chrono::milliseconds(1500) && Took < std::chrono::milliseconds(3500) && Busy;
 }
 
 TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhileTheSettingsServiceHangs) {

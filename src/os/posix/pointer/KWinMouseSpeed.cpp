@@ -3,10 +3,12 @@
 #include "os/posix/pointer/Deadline.h"
 #include "os/posix/pointer/DeviceArrivals.h"
 #include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/GlibThreads.h"
 #include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/SpeedScale.h"
 #include "rtl/posix/FileDescriptor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +28,17 @@ constexpr const char* ManagerPath = "/org/kde/KWin/InputDevice";
 constexpr const char* ManagerInterface = "org.kde.KWin.InputDeviceManager";
 constexpr const char* DeviceInterface = "org.kde.KWin.InputDevice";
 constexpr const char* PropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* BusName = "org.freedesktop.DBus";
+constexpr const char* BusPath = "/org/freedesktop/DBus";
 constexpr const char* DeviceAddedRule =
     "type='signal',sender='org.kde.KWin',path='/org/kde/KWin/InputDevice',"
     "interface='org.kde.KWin.InputDeviceManager',member='deviceAdded'";
+constexpr const char* OwnerChangedRule = "type='signal',sender='org.freedesktop.DBus',"
+                                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                         "arg0='org.kde.KWin'";
+// Devices announced but not yet given the speed; KWin announces each once, and a plug-in burst of more
+// is not worth a longer wait.
+constexpr std::size_t MostPending = 64;
 
 // The bus named by the session, else the one at $XDG_RUNTIME_DIR/bus. GLib would otherwise start a bus of
 // its own through dbus-launch, which outlives the program.
@@ -53,26 +63,42 @@ TGObjectPtr<GDBusConnection> Connect(const TDeadline& Deadline, TGErrorPtr& Erro
         Error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus"));
         return nullptr;
     }
-    // The set-up (socket, authentication, Hello) has no timeout of its own, and a bus that takes the
-    // connection without answering would hold it for ever. It runs on a thread of its own; at the deadline
-    // it is cancelled, which ends it at once.
+    // The socket and the authentication have no timeout of their own, and a bus that takes the connection
+    // without answering would hold them for ever. They run on a thread of their own; at the deadline they
+    // are cancelled, which ends them at once.
     const TGObjectPtr<GCancellable> Cancel(g_cancellable_new());
     auto SetUp = std::async(std::launch::async, [&Address, Cancellable = Cancel.get()] {
+        const TGlibThread Marked;
         GError* Raw = nullptr;
         GDBusConnection* Bus = g_dbus_connection_new_for_address_sync(
-            Address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, Cancellable, &Raw);
+            Address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, Cancellable, &Raw);
         return std::make_pair(Bus, Raw);
     });
     if (SetUp.wait_for(Deadline.Remaining()) != std::future_status::ready)
         g_cancellable_cancel(Cancel.get());
-    const auto [Bus, Raw] = SetUp.get();
+    const auto [Made, Raw] = SetUp.get();
+    TGObjectPtr<GDBusConnection> Bus(Made);
     Error.reset(Raw);
     if (Raw != nullptr && g_error_matches(Raw, G_IO_ERROR, G_IO_ERROR_CANCELLED))
         Error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the session bus"));
-    return TGObjectPtr<GDBusConnection>(Bus);
+    if (!Bus)
+        return nullptr;
+    // The bus takes nothing else before Hello. GDBus would send it itself (with the flag
+    // G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), but with a timeout of its own of 25 s that no
+    // cancellable reaches; a bus that authenticated and then fell silent held the window that long.
+    GError* HelloError = nullptr;
+    const TGVariantPtr Hello(g_dbus_connection_call_sync(
+        Bus.get(), BusName, BusPath, BusName, "Hello", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+        Deadline.TimeoutMs(), nullptr, &HelloError));
+    if (!Hello) {
+        Error.reset(HelloError);
+        return nullptr;
+    }
+    return Bus;
+}
+
+void SetTimedOut(TGErrorPtr& Error) {
+    Error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer in time"));
 }
 
 // Calls a method of org.freedesktop.DBus.Properties on KWin; the reply, or none with Error set.
@@ -181,47 +207,95 @@ bool DeviceGone(const GError* Error) {
     RaiseSpeedRefused("KWin", Error->message);
 }
 
-// The system names of the devices KWin reports added. GDBus hands incoming messages to filters on its own
-// thread; this one only notes the name and wakes the program's loop through an eventfd.
+// The system names of the devices KWin reports added, until they are given the speed. GDBus hands incoming
+// messages to filters on its own thread; this one only notes the name and wakes the program's loop through
+// an eventfd.
+//
+// Any program on the bus can send a signal, to everyone or to us alone, and once took a place in the list
+// and a new start of the settle with each. So a deviceAdded counts only from the unique name that owns
+// org.kde.KWin, followed through the bus's NameOwnerChanged as KWin restarts, and the list holds each name
+// once and at most MostPending of them.
 class TAddedDevices {
 public:
     TAddedDevices() : FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     int Descriptor() const { return FWake.Get(); }
 
-    void Add(std::string SysName) {
-        {
-            const std::lock_guard Lock(FMutex);
-            FNames.push_back(std::move(SysName));
-        }
-        const std::uint64_t One = 1;
-        [[maybe_unused]] const ssize_t Written = ::write(FWake.Get(), &One, sizeof One);
+    // A new connection: its owner is not known yet.
+    void ForgetOwner() {
+        const std::lock_guard Lock(FMutex);
+        FOwner.clear();
+        FOwnerChanged = false;
+    }
+    // The owner as the bus answered GetNameOwner; a change the filter has seen since is newer.
+    void SetAskedOwner(const char* Owner) {
+        const std::lock_guard Lock(FMutex);
+        if (!FOwnerChanged)
+            FOwner = Owner;
+    }
+    // Whether a device was announced since the last call.
+    bool Announced() {
+        std::uint64_t Count = 0;
+        return ::read(FWake.Get(), &Count, sizeof Count) == sizeof Count;
     }
     std::vector<std::string> Take() {
-        std::uint64_t Count = 0;
-        [[maybe_unused]] const ssize_t Read = ::read(FWake.Get(), &Count, sizeof Count);
         const std::lock_guard Lock(FMutex);
         return std::exchange(FNames, {});
     }
 
     static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* Message, gboolean Incoming, gpointer Data) {
-        if (Incoming && g_dbus_message_get_message_type(Message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
-            g_strcmp0(g_dbus_message_get_path(Message), ManagerPath) == 0 &&
-            g_strcmp0(g_dbus_message_get_interface(Message), ManagerInterface) == 0 &&
-            g_strcmp0(g_dbus_message_get_member(Message), "deviceAdded") == 0) {
+        if (Incoming && g_dbus_message_get_message_type(Message) == G_DBUS_MESSAGE_TYPE_SIGNAL) {
+            auto& Self = **static_cast<std::shared_ptr<TAddedDevices>*>(Data);
+            const char* Sender = g_dbus_message_get_sender(Message);
             GVariant* Body = g_dbus_message_get_body(Message);
-            if (Body != nullptr && g_variant_is_of_type(Body, G_VARIANT_TYPE("(s)"))) {
+            if (Is(Message, ManagerPath, ManagerInterface, "deviceAdded") &&
+                HasType(Body, G_VARIANT_TYPE("(s)"))) {
                 const char* Name = nullptr;
                 g_variant_get(Body, "(&s)", &Name);
-                (*static_cast<std::shared_ptr<TAddedDevices>*>(Data))->Add(Name);
+                Self.Add(Sender, Name);
+            } else if (g_strcmp0(Sender, BusName) == 0 && Is(Message, BusPath, BusName, "NameOwnerChanged") &&
+                       HasType(Body, G_VARIANT_TYPE("(sss)"))) {
+                const char *Name = nullptr, *Old = nullptr, *New = nullptr;
+                g_variant_get(Body, "(&s&s&s)", &Name, &Old, &New);
+                if (std::strcmp(Name, Service) == 0)
+                    Self.OwnerChanged(New);
             }
         }
         return Message;
     }
 
 private:
+    static bool Is(GDBusMessage* Message, const char* Path, const char* Interface, const char* Member) {
+        return g_strcmp0(g_dbus_message_get_path(Message), Path) == 0 &&
+               g_strcmp0(g_dbus_message_get_interface(Message), Interface) == 0 &&
+               g_strcmp0(g_dbus_message_get_member(Message), Member) == 0;
+    }
+    static bool HasType(GVariant* Body, const GVariantType* Type) {
+        return Body != nullptr && g_variant_is_of_type(Body, Type);
+    }
+
+    void Add(const char* Sender, const char* SysName) {
+        {
+            const std::lock_guard Lock(FMutex);
+            if (FOwner.empty() || g_strcmp0(Sender, FOwner.c_str()) != 0 || FNames.size() >= MostPending ||
+                std::find(FNames.begin(), FNames.end(), SysName) != FNames.end())
+                return;
+            FNames.emplace_back(SysName);
+        }
+        const std::uint64_t One = 1;
+        [[maybe_unused]] const ssize_t Written = ::write(FWake.Get(), &One, sizeof One);
+    }
+    void OwnerChanged(const char* Owner) {
+        const std::lock_guard Lock(FMutex);
+        FOwner = Owner;
+        FOwnerChanged = true;
+    }
+
     rtl::TFileDescriptor FWake;
     std::mutex FMutex;
     std::vector<std::string> FNames;
+    // The unique name of org.kde.KWin's owner; empty while there is none or it is not known.
+    std::string FOwner;
+    bool FOwnerChanged = false;
 };
 
 class TKWinMouseSpeed final : public IMouseSpeed {
@@ -240,6 +314,9 @@ public:
         // A mouse first; on a laptop KWin often lists the touchpad before it.
         std::optional<std::int32_t> TouchpadSpeed;
         for (const std::string& Path : *Paths) {
+            // However many devices KWin lists, the read ends at the deadline; one that ran out shows 10.
+            if (Deadline.Passed())
+                return std::nullopt;
             const auto Device = ReadDevice(Bus, Path, Deadline, Error);
             if (!Device && !DeviceGone(Error.get()))
                 return std::nullopt;
@@ -264,6 +341,10 @@ public:
             Refuse(Error);
         const double Acceleration = SpeedToAccel(Speed);
         for (const std::string& Path : *Paths) {
+            if (Deadline.Passed()) {
+                SetTimedOut(Error);
+                Refuse(Error);
+            }
             const auto Device = ReadDevice(Bus, Path, Deadline, Error);
             if (!Device && DeviceGone(Error.get()))
                 continue;
@@ -281,14 +362,10 @@ public:
     int EventDescriptor() const override { return FArrivals.Descriptor(); }
 
     void HandleEvents() override {
-        FArrivals.HandleEvents(
-            [this] {
-                std::vector<std::string> Names = FAdded->Take();
-                FPending.insert(FPending.end(), Names.begin(), Names.end());
-                return !Names.empty();
-            },
-            [this] { GiveNewDevicesTheSpeed(); });
+        FArrivals.HandleEvents([this] { return FAdded->Announced(); }, [this] { GiveNewDevicesTheSpeed(); });
     }
+
+    bool BackgroundCallsRunning() const override { return GlibThreadsRunning(); }
 
 private:
     // The connection kept for this run, made again once the bus has closed it; null with Error set.
@@ -304,9 +381,10 @@ private:
 
     // A failure leaves new devices at KWin's default, as before; the next apply tries again.
     void ListenForNewDevices(const TDeadline& Deadline) {
-        if (FListening)
+        if (FListening || Deadline.Passed())
             return;
         if (!FFiltered) {
+            FAdded->ForgetOwner();
             // The connection owns this copy and drops it with the filter.
             auto* Data = new std::shared_ptr<TAddedDevices>(FAdded);
             g_dbus_connection_add_filter(FBus.get(), &TAddedDevices::Filter, Data, [](gpointer D) {
@@ -314,22 +392,43 @@ private:
             });
             FFiltered = true;
         }
-        const TGVariantPtr Reply(g_dbus_connection_call_sync(
-            FBus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-            g_variant_new("(s)", DeviceAddedRule), nullptr, G_DBUS_CALL_FLAGS_NONE, Deadline.TimeoutMs(),
-            nullptr, nullptr));
-        FListening = Reply != nullptr;
+        TGErrorPtr Error;
+        const auto CallBus = [&](const char* Method, GVariant* Arguments, const GVariantType* ReplyType) {
+            GError* Raw = nullptr;
+            TGVariantPtr Reply(g_dbus_connection_call_sync(FBus.get(), BusName, BusPath, BusName, Method,
+                                                           Arguments, ReplyType, G_DBUS_CALL_FLAGS_NONE,
+                                                           Deadline.TimeoutMs(), nullptr, &Raw));
+            Error.reset(Raw);
+            return Reply;
+        };
+        // The owner's changes first, then the owner now: none is missed in between.
+        if (!CallBus("AddMatch", g_variant_new("(s)", OwnerChangedRule), nullptr) ||
+            !CallBus("AddMatch", g_variant_new("(s)", DeviceAddedRule), nullptr))
+            return;
+        if (const TGVariantPtr Owner =
+                CallBus("GetNameOwner", g_variant_new("(s)", Service), G_VARIANT_TYPE("(s)"))) {
+            const char* Name = nullptr;
+            g_variant_get(Owner.get(), "(&s)", &Name);
+            FAdded->SetAskedOwner(Name);
+        } else if (!g_error_matches(Error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+            return;
+        }
+        // With no owner now, KWin's start is followed through NameOwnerChanged.
+        FListening = true;
     }
 
     // Silent: nobody asked for this apply, so there is nobody to tell.
     void GiveNewDevicesTheSpeed() {
-        const std::vector<std::string> Names = std::exchange(FPending, {});
+        const std::vector<std::string> Names = FAdded->Take();
         if (!FLastSet)
             return;
         const TDeadline Deadline;
         TGErrorPtr Error;
         GDBusConnection* Bus = Connection(Deadline, Error);
         for (const std::string& Name : Names) {
+            // Devices left over at the deadline keep KWin's default, as an apply that fails leaves them.
+            if (Deadline.Passed())
+                break;
             const std::string Path = DevicePath(Name.c_str());
             if (Bus == nullptr || !g_variant_is_object_path(Path.c_str()))
                 continue;
@@ -344,7 +443,6 @@ private:
     bool FListening = false; // and the bus sends it there
     std::optional<std::int32_t> FLastSet;
     std::shared_ptr<TAddedDevices> FAdded;
-    std::vector<std::string> FPending;
     TDeviceArrivals FArrivals;
 };
 

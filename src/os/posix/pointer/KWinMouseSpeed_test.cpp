@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <map>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -61,7 +63,37 @@ protected:
         ASSERT_TRUE(Reply) << Spec;
     }
 
+    // Has the stand-in announce Names with deviceAdded, from KWin's own name.
+    void Announce(const std::vector<std::string>& Names) {
+        GVariantBuilder List;
+        g_variant_builder_init(&List, G_VARIANT_TYPE_STRING_ARRAY);
+        for (const std::string& Name : Names)
+            g_variant_builder_add(&List, "s", Name.c_str());
+        const TGObjectPtr<GDBusConnection> Connection = ConnectToBus(Bus.Address());
+        const TGVariantPtr Reply(g_dbus_connection_call_sync(
+            Connection.get(), "org.kde.KWin", "/StandIn", "org.orvinproject.StandIn", "Announce",
+            g_variant_new("(as)", &List), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+        ASSERT_TRUE(Reply);
+    }
+
+    // The devices KWin was asked about since the log was last cleared, and how often each. Asked once
+    // more first: KWin takes calls in order, so by its answer it has taken all that came before.
+    std::map<std::string, int> Reads() {
+        const TGObjectPtr<GDBusConnection> Connection = ConnectToBus(Bus.Address());
+        const TGVariantPtr Reply(g_dbus_connection_call_sync(
+            Connection.get(), "org.kde.KWin", "/org/kde/KWin/InputDevice", "org.freedesktop.DBus.Properties",
+            "Get", g_variant_new("(ss)", "org.kde.KWin.InputDeviceManager", "devicesSysNames"), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr));
+        EXPECT_TRUE(Reply);
+        std::map<std::string, int> Count;
+        std::istringstream Lines(testsupport::FileBytes(ReadsLog()));
+        for (std::string Line; std::getline(Lines, Line);)
+            ++Count[Line];
+        return Count;
+    }
+
     std::filesystem::path Log() const { return Folder.Path() / "writes"; }
+    std::filesystem::path ReadsLog() const { return Folder.Path() / "reads"; }
     std::string Writes() const { return testsupport::FileBytes(Log()); }
 
     TScopedEnvironment Env;
@@ -166,6 +198,119 @@ TEST_F(KWinMouseSpeedTest, ASlowKWinOrBusHoldsNoCallBeyondTheBound) {
         EXPECT_LT(Took([&] { EXPECT_THROW(Speed->SetSpeed(3), rtl::EOSError); }), Bound);
         KWin.reset();
     }
+}
+
+// Any program on the bus can send deviceAdded, to everyone or to us alone; only KWin's counts, whoever owns
+// its name now.
+TEST_F(KWinMouseSpeedTest, OnlyTheOwnerOfKWinsNameAnnouncesDevices) {
+    StartKWin();
+    auto Speed = CreateKWinMouseSpeed();
+    Speed->SetSpeed(4);
+    // Changed behind our back; a device announced again would be given the speed once more.
+    const TGObjectPtr<GDBusConnection> Forger = ConnectToBus(Bus.Address());
+    const TGVariantPtr Set(g_dbus_connection_call_sync(
+        Forger.get(), "org.kde.KWin", "/org/kde/KWin/InputDevice/event4", "org.freedesktop.DBus.Properties",
+        "Set",
+        g_variant_new("(ssv)", "org.kde.KWin.InputDevice", "pointerAcceleration", g_variant_new_double(0.9)),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    ASSERT_TRUE(Set);
+    const TGVariantPtr Names(g_dbus_connection_call_sync(
+        Forger.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    ASSERT_TRUE(Names);
+    GVariantIter* Iter = nullptr;
+    const char* Name = nullptr;
+    g_variant_get(Names.get(), "(as)", &Iter);
+    // To every connection alone, which no match rule filters, and to everyone.
+    while (g_variant_iter_next(Iter, "&s", &Name))
+        if (Name[0] == ':')
+            g_dbus_connection_emit_signal(Forger.get(), Name, "/org/kde/KWin/InputDevice",
+                                          "org.kde.KWin.InputDeviceManager", "deviceAdded",
+                                          g_variant_new("(s)", "event4"), nullptr);
+    g_variant_iter_free(Iter);
+    g_dbus_connection_emit_signal(Forger.get(), nullptr, "/org/kde/KWin/InputDevice",
+                                  "org.kde.KWin.InputDeviceManager", "deviceAdded",
+                                  g_variant_new("(s)", "event4"), nullptr);
+    g_dbus_connection_flush_sync(Forger.get(), nullptr, nullptr);
+    testsupport::RunServiceEvents(
+        *Speed, [] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(Acceleration("event4"), 0.9) << "a forged deviceAdded is not taken";
+
+    // KWin starts again under a new unique name; its devices are taken.
+    KWin.reset();
+    StartKWin();
+    PlugIn("event8,1,1,0.2");
+    EXPECT_TRUE(testsupport::RunServiceEvents(
+        *Speed, [&] { return Acceleration("event8") == SpeedToAccel(4); }, std::chrono::seconds(5)))
+        << Writes();
+}
+
+// KWin announces each device once; a flood of announcements (a burst of plug-ins, or KWin gone wrong) holds
+// the program no longer than the bound, and asks about each name once.
+TEST_F(KWinMouseSpeedTest, AnnouncedDevicesAreAskedAboutOnceEachAndNotPastTheDeadline) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Options;
+        int Announced;
+        int Repeats;
+        int MostReads;
+    } Cases[] = {
+        {"200 announcements, each name twice", {}, 100, 2, 64},
+        // A read takes 100 ms: about 20 fit into the 2 s.
+        {"KWin answers each call after 100 ms", {"--delay", "100"}, 64, 1, 40},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::vector<std::string> Options{"--log-reads", ReadsLog().string()};
+        Options.insert(Options.end(), C.Options.begin(), C.Options.end());
+        std::vector<std::string> Argv{KWIN_STANDIN,   Bus.Address(), "--own",
+                                      "org.kde.KWin", "--device",    "event1,1,1,0.5"};
+        Argv.insert(Argv.end(), Options.begin(), Options.end());
+        KWin.emplace(Argv);
+        ASSERT_TRUE(WaitForBusName(Bus.Address(), "org.kde.KWin"));
+        auto Speed = CreateKWinMouseSpeed();
+        Speed->SetSpeed(4);
+        std::filesystem::remove(ReadsLog());
+        std::vector<std::string> Names;
+        for (int R = 0; R < C.Repeats; ++R)
+            for (int I = 0; I < C.Announced; ++I)
+                Names.push_back("event" + std::to_string(100 + I));
+        Announce(Names);
+        // The settle, then the devices it took.
+        testsupport::RunServiceEvents(
+            *Speed, [&] { return std::filesystem::exists(ReadsLog()); }, std::chrono::seconds(10));
+        testsupport::RunServiceEvents(
+            *Speed, [] { return false; }, std::chrono::seconds(3));
+        int Total = 0;
+        for (const auto& [Device, Count] : Reads()) {
+            EXPECT_EQ(Count, 1) << Device;
+            Total += Count;
+        }
+        EXPECT_GT(Total, 0);
+        EXPECT_LE(Total, C.MostReads);
+        KWin.reset();
+    }
+}
+
+// A bus that authenticates the connection and then falls silent, Hello unanswered. GDBus's own Hello
+// waited 25 s for it, past any deadline; now each call comes back with its failure.
+TEST_F(KWinMouseSpeedTest, ABusThatFallsSilentAfterAuthenticationHoldsNoCallPastTheDeadline) {
+    const std::filesystem::path Socket = Folder.Path() / "mute-bus";
+    TStandInProcess Mute({MUTE_BUS_STANDIN, Socket.string()});
+    ASSERT_TRUE(WaitForSocket(Socket));
+    Env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Socket.string());
+    // Far more than the 2 s of the bound, far less than GDBus's 25 s.
+    const auto ComesBack = [](auto Call) {
+        auto Done = std::async(std::launch::async, Call);
+        return Done.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    };
+    const bool Chosen = ComesBack([] { EXPECT_FALSE(KWinInputDevicesAvailable()); });
+    EXPECT_TRUE(Chosen) << "the check at start hangs";
+    auto Speed = CreateKWinMouseSpeed();
+    const bool Read = ComesBack([&] { EXPECT_EQ(Speed->GetSpeed(), std::nullopt); });
+    EXPECT_TRUE(Read) << "a read hangs";
+    const bool Applied = ComesBack([&] { EXPECT_THROW(Speed->SetSpeed(3), rtl::EOSError); });
+    EXPECT_TRUE(Applied) << "an apply hangs";
 }
 
 TEST_F(KWinMouseSpeedTest, ADeviceListedButGoneIsPassedOver) {

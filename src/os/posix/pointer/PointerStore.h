@@ -36,6 +36,9 @@ public:
     // false: a device plugged in for the first time has none, so the program gives it the speed and writes
     // its entry (StoredMouseSpeed.h).
     virtual bool AppliesToNewDevices() const = 0;
+    // Whether a thread the store started is still inside a call of a system library (IMouseSpeed's
+    // BackgroundCallsRunning).
+    virtual bool BackgroundCallsRunning() const { return false; }
 };
 
 } // namespace os

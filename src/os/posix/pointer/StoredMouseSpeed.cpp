@@ -41,6 +41,9 @@ public:
 
     int EventDescriptor() const override { return FDevices->EventDescriptor(); }
     void HandleEvents() override { FDevices->HandleEvents(); }
+    bool BackgroundCallsRunning() const override {
+        return FDevices->BackgroundCallsRunning() || FStore->BackgroundCallsRunning();
+    }
 
 private:
     std::unique_ptr<IXMouseSpeed> FDevices;
