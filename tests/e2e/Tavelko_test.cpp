@@ -1167,6 +1167,18 @@ TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
     EXPECT_NE(Errors.find("tavelko: 起動中の Tavelko に届きませんでした: セッションバスがありません"),
               std::string::npos)
         << Errors;
+    // In an English session the same reason, one message with the bus's own words in its place.
+    std::vector<std::string> English;
+    for (const std::string& Entry : NoBus) {
+        if (!Entry.starts_with("LANG") && !Entry.starts_with("LC_") && !Entry.starts_with("LOCPATH=")) {
+            English.push_back(Entry);
+        }
+    }
+    English.insert(English.end(), {"LANG=en_US.UTF-8", "LOCPATH=" TAVELKO_TEST_LOCPATH});
+    EXPECT_EQ(Later({"/Next"}, &Errors, English), 1);
+    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus ("),
+              std::string::npos)
+        << Errors;
     EXPECT_EQ(Later({}, &Errors, NoBus), 0) << "a plain later start stays silent";
     EXPECT_EQ(Errors, "");
     EXPECT_EQ(Desk.PointerAcceleration(), "7/4");
