@@ -208,17 +208,10 @@ void PrintTo(const TLanguageCase& C, std::ostream* Out) {
     *Out << C.Lang << " at " << C.Scale * 100 << " %";
 }
 
-// The desktop's environment with a session's language, Lang, alone (none of the test's own), at Scale.
+// The desktop's environment in a session of the language Lang, at Scale.
 std::vector<std::string> SessionEnvironment(const TDesktop& Desk, const std::string& Lang, int Scale) {
-    std::vector<std::string> Result;
-    for (const std::string& Entry : Desk.Environment()) {
-        if (!Entry.starts_with("LANG") && !Entry.starts_with("LC_") && !Entry.starts_with("LOCPATH=") &&
-            !Entry.starts_with("QT_SCALE_FACTOR=")) {
-            Result.push_back(Entry);
-        }
-    }
-    Result.push_back("LANG=" + Lang);
-    Result.push_back("LOCPATH=" TAVELKO_TEST_LOCPATH);
+    std::vector<std::string> Result = Desk.Environment(Lang);
+    std::erase_if(Result, [](const std::string& Entry) { return Entry.starts_with("QT_SCALE_FACTOR="); });
     Result.push_back("QT_SCALE_FACTOR=" + std::to_string(Scale));
     return Result;
 }
