@@ -1254,9 +1254,17 @@ TEST_F(VerbTest, AVerbNeedsNoDisplayToReachTheRunningCopy) {
         for (const char* Verb : {"/Next", "/T"}) {
             SCOPED_TRACE(Verb);
             EXPECT_EQ(Later({Verb}, &Errors, *Environment), 1);
-            EXPECT_EQ(Errors, "tavelko: no display\n");
+            EXPECT_EQ(Errors, "tavelko: ディスプレイがありません\n");
         }
     }
+    std::vector<std::string> English;
+    for (const std::string& Entry : Desk.Environment("en_US.UTF-8")) {
+        if (!Entry.starts_with("DISPLAY=")) {
+            English.push_back(Entry);
+        }
+    }
+    EXPECT_EQ(Later({"/Next"}, &Errors, English), 1);
+    EXPECT_EQ(Errors, "tavelko: no display\n");
     EXPECT_TRUE(SpeedBecomes(17, 0ms)) << "preset 2, and no more";
 }
 

@@ -1,6 +1,7 @@
 #include "ui/qt/QtBackend.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "ui/Application.h"
 #include "ui/RemoteControl.h"
 #include "ui/qt/QtAccessible.h"
@@ -81,7 +82,9 @@ void TQtBackend::Initialize() {
     // from a shell that may have no display at all (ssh, a systemd user unit, a key daemon). Qt once
     // started before the guard and ended such a start with abort.
     if (!DisplayFound(FArgc, FArgv)) {
-        throw rtl::Exception(u"no display");
+        // TRANSLATORS: on standard error after the program's name, when a start finds no display to show its
+        // window on (an ssh shell, a systemd user unit).
+        throw rtl::Exception(rtl::Tr("ディスプレイがありません"));
     }
     FApp = std::make_unique<QApplication>(FArgc, FArgv);
     // Ties the windows to the desktop entry: Wayland compositors match the app_id, taken from this name, to
