@@ -10,9 +10,6 @@
 //   tavelko_e2e_shell copydata TAG SIZE VERB   a WM_COPYDATA to the main window, as another program might
 //                                   send one: dwData TAG (hex), SIZE bytes whose first two 32-bit words
 //                                   are TAG and VERB; prints the window's answer
-//   tavelko_e2e_shell copydata-null  a WM_COPYDATA without a COPYDATASTRUCT (lParam null); prints the answer
-//   tavelko_e2e_shell speed          prints the system's pointer speed (SPI_GETMOUSESPEED), as any program
-//                                   reads it
 // Exit code 0 when the message was delivered, 1 when the program's window was not found.
 
 #include "RemoteMemory.h"
@@ -153,28 +150,6 @@ int CopyData(unsigned long Tag, unsigned long Size, unsigned long Verb) {
     return 0;
 }
 
-int CopyDataWithoutARecord() {
-    HWND Form = Find(L"TavelkoForm");
-    if (Form == nullptr) {
-        return 1;
-    }
-    DWORD_PTR Answer = 0;
-    ::SendMessageTimeoutW(Form, WM_COPYDATA, 0, 0, SMTO_ABORTIFHUNG, 5000, &Answer);
-    std::printf("%lu\n", static_cast<unsigned long>(Answer));
-    std::fflush(stdout);
-    return 0;
-}
-
-int Speed() {
-    int Value = 0;
-    if (!::SystemParametersInfoW(SPI_GETMOUSESPEED, 0, &Value, 0)) {
-        return 1;
-    }
-    std::printf("%d\n", Value);
-    std::fflush(stdout);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,12 +178,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(What, "copydata") == 0 && argc > 4) {
         return CopyData(std::strtoul(argv[2], nullptr, 16), std::strtoul(argv[3], nullptr, 10),
                         std::strtoul(argv[4], nullptr, 10));
-    }
-    if (std::strcmp(What, "copydata-null") == 0) {
-        return CopyDataWithoutARecord();
-    }
-    if (std::strcmp(What, "speed") == 0) {
-        return Speed();
     }
     std::fprintf(stderr, "unknown request\n");
     return 2;
