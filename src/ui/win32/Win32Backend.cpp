@@ -155,7 +155,9 @@ void TWin32Backend::Wait(std::chrono::milliseconds Time) {
         if (Now >= End) {
             return;
         }
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(End - Now), QS_SENDMESSAGE, 0);
+        // Also for a message that came between the look above and this wait.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(End - Now), QS_SENDMESSAGE,
+                                      MWMO_INPUTAVAILABLE);
     }
 }
 
