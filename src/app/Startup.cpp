@@ -18,8 +18,28 @@ namespace app {
 
 namespace {
 
-// How long a later start waits, all attempts together, for the running copy's answer.
-constexpr std::chrono::seconds kDeliveryBudget{2};
+// How long a later start waits, all attempts together, for the running copy's answer: 2 s to reach it,
+// and 2 s more for an apply that may be running there, which holds its window that long at most. (It once
+// waited the 2 s alone, and gave up on a copy busy with an apply.)
+constexpr std::chrono::seconds kReachTime{2};
+constexpr std::chrono::seconds kApplyBound{2};
+constexpr std::chrono::seconds kDeliveryBudget = kReachTime + kApplyBound;
+
+rtl::String WhyNotDelivered(TStartVerb Verb, const ui::TDeliveryResult& Result) {
+    switch (Result.Outcome) {
+    case ui::TDelivery::dlRefused:
+        return rtl::Tr("起動中の Tavelko はメッセージを表示しているため、受け付けませんでした");
+    case ui::TDelivery::dlPresetUnknown:
+        return Verb == TStartVerb::svPreset1
+                   ? rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした")
+                   : rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした");
+    case ui::TDelivery::dlDelivered:
+    case ui::TDelivery::dlUnreachable:
+        break;
+    }
+    // TRANSLATORS: a verb could not reach the running copy; %1$s is the reason.
+    return rtl::TrFormat("起動中の Tavelko に届きませんでした: %1$s", {Result.Reason});
+}
 
 // A later start hands its verb to the running copy; it once ended silently. A verb that does not arrive
 // ends with code 1 and says why on standard error (on Windows nobody reads it). "/T" still leaves the
@@ -35,11 +55,7 @@ int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
     if (Verb == TStartVerb::svNone || Result.Outcome == ui::TDelivery::dlDelivered) {
         return 0;
     }
-    const rtl::String Reason =
-        Result.Outcome == ui::TDelivery::dlRefused
-            ? rtl::Tr("起動中の Tavelko はメッセージを表示しているため、受け付けませんでした")
-            // TRANSLATORS: a verb could not reach the running copy; %1$s is the reason.
-            : rtl::TrFormat("起動中の Tavelko に届きませんでした: %1$s", {Result.Reason});
+    const rtl::String Reason = WhyNotDelivered(Verb, Result);
     std::string Program = ProgramPath;
     Program = Program.substr(Program.find_last_of("/\\") + 1);
     std::fprintf(stderr, "%s: %s\n", Program.c_str(), rtl::StringToUtf8(Reason).c_str());
@@ -104,8 +120,10 @@ int RunProgram(int& argc, char**& argv, const TStartupServices& Services) {
         };
         mainForm->PublishStatus(std::nullopt);
         mainForm->ListenForRequests();
-        if (StartInTray && Verb != TStartVerb::svTray) {
-            mainForm->Remote.Perform({*RemoteVerbOf(Verb), {}});
+        // A preset that is not known (the file could not be read) is not applied: the error box has said why.
+        if (StartInTray && Verb != TStartVerb::svTray &&
+            mainForm->Remote.Accept({*RemoteVerbOf(Verb), {}}) == ui::TRemoteAnswer::raAccepted) {
+            mainForm->Remote.Perform();
         }
         Application.SetShowMainForm(!StartInTray);
         Application.Run();

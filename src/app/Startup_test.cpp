@@ -84,7 +84,7 @@ public:
         const auto Budget = std::chrono::duration_cast<std::chrono::milliseconds>(
             Deadline - std::chrono::steady_clock::now());
         FLog.push_back("Send " + std::to_string(static_cast<int>(Request.Verb)) +
-                       (Budget.count() > 1900 && Budget.count() <= 2000 ? " within 2 s" : " budget wrong"));
+                       (Budget.count() > 3900 && Budget.count() <= 4000 ? " within 4 s" : " budget wrong"));
         return Delivery;
     }
     ui::TDeliveryResult Delivery{ui::TDelivery::dlDelivered, {}};
@@ -169,27 +169,39 @@ TEST_F(StartupTest, ALaterStartHandsItsVerbToTheRunningCopyAndSaysWhenItCannot) 
     const ui::TDeliveryResult Delivered{ui::TDelivery::dlDelivered, {}};
     const ui::TDeliveryResult Unreachable{ui::TDelivery::dlUnreachable, u"no bus"};
     const ui::TDeliveryResult Refused{ui::TDelivery::dlRefused, {}};
+    const ui::TDeliveryResult Unknown{ui::TDelivery::dlPresetUnknown, {}};
     struct Case {
         const char* Argument;
         ui::TDeliveryResult Delivery;
         const char* Sent; // none: nothing is sent
         int Exit;
+        const char* Said = ""; // on standard error
     };
+    // The wait allows 2 s to reach the running copy and 2 s for an apply that runs there.
     const Case Cases[] = {
         {"/T", Delivered, nullptr, 0},
         {"/T", Unreachable, nullptr, 0},
-        {"", Delivered, "Send 3 within 2 s", 0},
-        {"/bogus", Unreachable, "Send 3 within 2 s", 0},
-        {"/next", Delivered, "Send 0 within 2 s", 0},
-        {"/Next", Unreachable, "Send 0 within 2 s", 1},
-        {"/Preset2", Refused, "Send 2 within 2 s", 1},
-        {"/SHOW", Refused, "Send 3 within 2 s", 1},
+        {"", Delivered, "Send 3 within 4 s", 0},
+        {"/bogus", Unreachable, "Send 3 within 4 s", 0},
+        {"/next", Delivered, "Send 0 within 4 s", 0},
+        {"/Next", Unreachable, "Send 0 within 4 s", 1,
+         "tavelko: 起動中の Tavelko に届きませんでした: no bus\n"},
+        {"/Preset2", Refused, "Send 2 within 4 s", 1,
+         "tavelko: 起動中の Tavelko はメッセージを表示しているため、受け付けませんでした\n"},
+        {"/SHOW", Refused, "Send 3 within 4 s", 1,
+         "tavelko: 起動中の Tavelko はメッセージを表示しているため、受け付けませんでした\n"},
+        {"/Preset1", Unknown, "Send 1 within 4 s", 1,
+         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした\n"},
+        {"/preset2", Unknown, "Send 2 within 4 s", 1,
+         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした\n"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Argument);
         Log.clear();
         Delivery = C.Delivery;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(Run({C.Argument}), C.Exit);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), C.Said);
         TLog Expected = kSilentEnd;
         Expected.push_back("AcquireGuard Tavelko/Orvin Project");
         if (C.Sent != nullptr) {

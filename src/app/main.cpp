@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace app {
 
@@ -136,17 +138,29 @@ void TmainForm::FormCreate(ui::TObject*) {
     RGSPEED.SetItemIndex(std::max(Speed, 0) - 1);
     MSet[0] = RGSPEED.ItemIndex() + 1;
 
-    try {
-        settings::TXMLIniFile Store(ConfigFileName(), xml::NewFileSystem(kStartBusyFileWait));
-        Store.OpenNode(u"/Set", true);
-        MSet[1] = Store.ReadInteger(u"Set1", Speed);
-        MSet[2] = Store.ReadInteger(u"Set2", Speed);
-        Store.CloseNode();
-    } catch (const rtl::EFileError&) {
-        // The file was not read, so the presets are not known; unlike bad content, which the saves
-        // overwrite, the file's values must survive until a save has read them.
-        FUnknown[1] = FUnknown[2] = true;
-        throw;
+    {
+        // The wait for a held file lets a later start hear that this copy is not ready yet, rather than
+        // leave it without an answer until it gives up.
+        const auto WaitAnswering = [this](std::chrono::milliseconds Time) {
+            Application().Wait(Time);
+        };
+        std::optional<settings::TXMLIniFile> Store;
+        try {
+            Store.emplace(ConfigFileName(), xml::NewFileSystem(kStartBusyFileWait, WaitAnswering));
+        } catch (const rtl::EFileError&) {
+            // The file was not read, so the presets stay unknown; unlike bad content, which the saves
+            // overwrite, the file's values must survive until a save has read them.
+            throw;
+        } catch (...) {
+            // Content that is no XML: the presets are the 0s they hold.
+            FUnknown[1] = FUnknown[2] = false;
+            throw;
+        }
+        Store->OpenNode(u"/Set", true);
+        if (const std::exception_ptr BadValue = ReadUnknownPresets(*Store)) {
+            std::rethrow_exception(BadValue);
+        }
+        Store->CloseNode();
     }
 
     TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[static_cast<std::size_t>(TrayIcon.IconIndex())]));
@@ -184,16 +198,27 @@ void TmainForm::TBSet2Click(ui::TObject*) {
     SavePresets();
 }
 
+// A preset that is not known is passed over. (It was once applied as its 0, which is speed 1, the slowest,
+// and the tip read "Tavelko - 0".) Slot 0 is always known, so the cycle always finds a slot.
 void TmainForm::TrayIconDblClick(ui::TObject*) {
-    int Index = TrayIcon.IconIndex();
+    const int Index = TrayIcon.IconIndex();
     if (Index < 0 || Index > 2) {
-        return; // only this handler moves the index, always within the three slots
+        return; // only the moves set the index, always within the three slots
     }
-    Index = (Index + 1) % 3;
-    TrayIcon.SetIconIndex(Index);
-    const std::int32_t Speed = MSet[static_cast<std::size_t>(Index)];
-    TrayIcon.SetHint(Caption() + u" - " + Decimal(Speed));
-    ApplyMouseSpeed(Speed);
+    MoveToSlot(NextKnownSlot(static_cast<std::size_t>(Index)));
+}
+
+std::size_t TmainForm::NextKnownSlot(std::size_t Slot) const {
+    do {
+        Slot = (Slot + 1) % MSet.size();
+    } while (FUnknown[Slot]);
+    return Slot;
+}
+
+void TmainForm::MoveToSlot(std::size_t Slot) {
+    TrayIcon.SetIconIndex(static_cast<int>(Slot));
+    TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[Slot]));
+    ApplyMouseSpeed(MSet[Slot]);
 }
 
 void TmainForm::TrayIconMouseDown(ui::TObject*, ui::TMouseButton Button, ui::TShiftState, int, int) {
@@ -211,8 +236,21 @@ void TmainForm::SavePresets() {
     settings::TXMLIniFile Store(ConfigFileName());
     Store.OpenNode(u"/Set", true);
     // The file reads now: unknown presets take its values, as the start would have given them, so that
-    // writing both puts back what was there. Bad content is met as the start meets it: the preset that
-    // fails and the unknown ones after it stay 0 and are written, and its error is shown after the save.
+    // writing both puts back what was there. Bad content gives 0s, which are written, and its error is
+    // shown after the save.
+    const std::array<bool, 3> Before = FUnknown;
+    const std::exception_ptr BadValue = ReadUnknownPresets(Store);
+    ShowReadPresets(Before);
+    Store.WriteInteger(u"Set1", MSet[1]);
+    Store.WriteInteger(u"Set2", MSet[2]);
+    Store.CloseNode();
+    Store.UpdateFile();
+    if (BadValue) {
+        std::rethrow_exception(BadValue);
+    }
+}
+
+std::exception_ptr TmainForm::ReadUnknownPresets(settings::TXMLIniFile& Store) {
     std::exception_ptr BadValue;
     for (std::size_t Slot = 1; Slot <= 2; ++Slot) {
         if (!FUnknown[Slot]) {
@@ -226,17 +264,15 @@ void TmainForm::SavePresets() {
             }
         }
         FUnknown[Slot] = false;
-        ShowPreset(Slot);
-        if (static_cast<std::size_t>(TrayIcon.IconIndex()) == Slot) {
-            TrayIcon.SetHint(Caption() + u" - " + Decimal(MSet[Slot]));
-        }
     }
-    Store.WriteInteger(u"Set1", MSet[1]);
-    Store.WriteInteger(u"Set2", MSet[2]);
-    Store.CloseNode();
-    Store.UpdateFile();
-    if (BadValue) {
-        std::rethrow_exception(BadValue);
+    return BadValue;
+}
+
+void TmainForm::ShowReadPresets(const std::array<bool, 3>& Before) {
+    for (std::size_t Slot = 1; Slot <= 2; ++Slot) {
+        if (Before[Slot] && !FUnknown[Slot]) {
+            ShowPreset(Slot);
+        }
     }
 }
 
@@ -258,33 +294,62 @@ void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {
 
 // ---- requests from outside
 // Before the verbs, nothing heard from a later start and the tray hint changed only on the double click and
-// at the window's creation. The verbs arrive here and reuse the tray icon's handlers.
+// at the window's creation. The verbs arrive here and move as the tray icon does.
 
 void TmainForm::ListenForRequests() {
-    Remote.OnRequest = [this](ui::TObject* Sender, const ui::TRemoteRequest& Request) {
-        RemoteRequest(Sender, Request);
+    Remote.OnAccept = [this](ui::TObject* Sender, const ui::TRemoteRequest& Request) {
+        return RemoteAccept(Sender, Request);
     };
+    Remote.OnMove = [this](ui::TObject* Sender, const ui::TRemoteMove& Move) {
+        RemoteMove(Sender, Move);
+    };
+    Remote.OnShow = [this](ui::TObject* Sender) {
+        RemoteShow(Sender);
+    };
+    Remote.SetActive(true);
 }
 
-void TmainForm::RemoteRequest(ui::TObject* Sender, const ui::TRemoteRequest& Request) {
-    switch (Request.Verb) {
-    case ui::TRemoteVerb::rvNext:
-        TrayIconDblClick(Sender);
-        break;
-    case ui::TRemoteVerb::rvPreset1:
-    case ui::TRemoteVerb::rvPreset2: {
-        // The cycle arrives at a preset from the slot before it.
-        const int Slot = Request.Verb == ui::TRemoteVerb::rvPreset1 ? 1 : 2;
-        TrayIcon.SetIconIndex(Slot - 1);
-        TrayIconDblClick(Sender);
-        break;
+ui::TRemoteAnswer TmainForm::RemoteAccept(ui::TObject*, const ui::TRemoteRequest& Request) {
+    if (Request.Verb != ui::TRemoteVerb::rvPreset1 && Request.Verb != ui::TRemoteVerb::rvPreset2) {
+        return ui::TRemoteAnswer::raAccepted;
     }
-    case ui::TRemoteVerb::rvShow:
-        // Unlike the press, which finds the window in the tray, a verb may find it shown behind others.
-        TrayIconMouseDown(Sender, ui::TMouseButton::mbRight, 0, 0, 0);
-        BringToFront();
-        break;
+    const std::size_t Slot = Request.Verb == ui::TRemoteVerb::rvPreset1 ? 1 : 2;
+    if (FUnknown[Slot]) {
+        const std::array<bool, 3> Before = FUnknown;
+        try {
+            settings::TXMLIniFile Store(ConfigFileName());
+            Store.OpenNode(u"/Set", true);
+            // The answer goes out before any box may open: bad content is shown once the move has run.
+            if (std::exception_ptr BadValue = ReadUnknownPresets(Store)) {
+                FLoadError = std::move(BadValue);
+            }
+        } catch (const std::exception&) {
+            // Still not readable: the preset stays unknown and the request is refused.
+        }
+        ShowReadPresets(Before);
     }
+    return FUnknown[Slot] ? ui::TRemoteAnswer::raPresetUnknown : ui::TRemoteAnswer::raAccepted;
+}
+
+void TmainForm::RemoteMove(ui::TObject*, const ui::TRemoteMove& Move) {
+    std::size_t Slot = static_cast<std::size_t>(std::clamp(TrayIcon.IconIndex(), 0, 2));
+    if ((Move.Preset == 1 || Move.Preset == 2) && !FUnknown[static_cast<std::size_t>(Move.Preset)]) {
+        Slot = static_cast<std::size_t>(Move.Preset);
+    }
+    // Every known slot comes round again within three steps, so six steps end where they began.
+    for (int Step = 0; Step < Move.Steps % 6; ++Step) {
+        Slot = NextKnownSlot(Slot);
+    }
+    MoveToSlot(Slot);
+    if (FLoadError) {
+        std::rethrow_exception(std::exchange(FLoadError, nullptr));
+    }
+}
+
+void TmainForm::RemoteShow(ui::TObject* Sender) {
+    // Unlike the press, which finds the window in the tray, a verb may find it shown behind others.
+    TrayIconMouseDown(Sender, ui::TMouseButton::mbRight, 0, 0, 0);
+    BringToFront();
 }
 
 void TmainForm::PublishStatus(std::optional<std::int32_t> Applied) {

@@ -11,10 +11,15 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 namespace os {
 class IMouseSpeed;
+}
+
+namespace settings {
+class TXMLIniFile;
 }
 
 namespace app {
@@ -55,9 +60,15 @@ public:
     // Lets Remote take requests; until then a later start hears that this copy is not ready and tries
     // again. Called once the window is created.
     void ListenForRequests();
-    // /Next is the tray icon's double click, /Preset1 and /Preset2 the cycle arriving at that slot, /Show
-    // the right press on the icon. So a verb sets the tray hint as the double click does.
-    void RemoteRequest(ui::TObject* Sender, const ui::TRemoteRequest& Request);
+    // Refuses /Preset1 or /Preset2 for a preset that is not known, after reading the file again: one that
+    // could not be read at start may read now.
+    ui::TRemoteAnswer RemoteAccept(ui::TObject* Sender, const ui::TRemoteRequest& Request);
+    // The requests that waited, merged: /Next is the tray icon's double click, /Preset1 and /Preset2 the
+    // cycle arriving at that slot; the slot they end at is applied once and set in the tray hint, as the
+    // double click does.
+    void RemoteMove(ui::TObject* Sender, const ui::TRemoteMove& Move);
+    // /Show: the right press on the icon.
+    void RemoteShow(ui::TObject* Sender);
     // Tells the watchers the slot in force and the speed last applied (Applied), or, before any, the
     // current speed slot.
     void PublishStatus(std::optional<std::int32_t> Applied);
@@ -65,9 +76,12 @@ public:
 private:
     // Slot 0 the speed last applied from the window, slots 1 and 2 the presets; unchecked values.
     std::array<std::int32_t, 3> MSet{};
-    // The presets that the start could not read because the file could not be read (held by another
-    // program, denied, an I/O error); their slots hold 0, which no save may write over the file's values.
-    std::array<bool, 3> FUnknown{};
+    // The presets not known because the file could not be read (held by another program, denied, an I/O
+    // error), at start or before it was read: their slots hold 0, which no save may write over the file's
+    // values, and no move applies. Slot 0 is always known.
+    std::array<bool, 3> FUnknown{false, true, true};
+    // An error of the file's content met when a request read the presets, shown once its move has run.
+    std::exception_ptr FLoadError;
     // The system speed as read at start: the value of a preset that the file does not hold.
     std::int32_t FSystemSpeed = 0;
     os::IMouseSpeed& FMouseSpeed;
@@ -77,6 +91,16 @@ private:
     void ApplyMouseSpeed(std::int32_t Speed);
     // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it.
     void SavePresets();
+    // Takes the unknown presets from Store as the start takes them. Content that is no integer is met as
+    // the start meets it: the preset that fails and the unknown ones after it stay 0 and become known, and
+    // the error is returned for the caller to show.
+    std::exception_ptr ReadUnknownPresets(settings::TXMLIniFile& Store);
+    // The captions of the presets that were unknown in Before and are known now.
+    void ShowReadPresets(const std::array<bool, 3>& Before);
+    // The slot after Slot in the tray icon's cycle, passing over unknown ones.
+    std::size_t NextKnownSlot(std::size_t Slot) const;
+    // Makes Slot the one in force: the tray icon's image and hint, and its speed applied.
+    void MoveToSlot(std::size_t Slot);
     // The caption of the button of preset Slot (1 or 2) from its value.
     void ShowPreset(std::size_t Slot);
 };

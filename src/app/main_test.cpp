@@ -473,14 +473,15 @@ TEST_F(MainFormTest, VerbsMoveAsTheTrayIconDoesAndSetItsHint) {
     for (const Step& S : Steps) {
         SCOPED_TRACE(static_cast<int>(S.Verb));
         ASSERT_EQ(Form.Remote.Accept({S.Verb, {}}), ui::TRemoteAnswer::raAccepted);
-        Form.Remote.Perform({S.Verb, {}});
+        Form.Remote.Perform();
         EXPECT_EQ(Form.TrayIcon.IconIndex(), S.IconIndex);
         EXPECT_EQ(Form.TrayIcon.ShownImage(), S.IconIndex);
         EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(S.Applied));
         EXPECT_EQ(Speed->Sets.back(), S.Applied);
     }
     EXPECT_FALSE(Form.Visible());
-    Form.Remote.Perform({ui::TRemoteVerb::rvShow, {}});
+    ASSERT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvShow, {}}), ui::TRemoteAnswer::raAccepted);
+    Form.Remote.Perform();
     EXPECT_TRUE(Form.Visible());
     EXPECT_EQ(Form.TrayIcon.IconIndex(), 1) << "showing moves no slot";
 }
@@ -500,10 +501,104 @@ TEST_F(MainFormTest, RequestsWaitForTheWindowAndAreRefusedWhileABoxIsUp) {
     Asking.Form = &Form;
     App.SetErrorBox(&Asking);
     Speed->Refusal = u"refused";
-    Form.Remote.Perform({ui::TRemoteVerb::rvNext, {}});
+    ASSERT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvNext, {}}), ui::TRemoteAnswer::raAccepted);
+    Form.Remote.Perform();
     EXPECT_EQ(Asking.Answer, ui::TRemoteAnswer::raRefused);
     EXPECT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvNext, {}}), ui::TRemoteAnswer::raAccepted)
         << "the box is gone";
+}
+
+// A preset the start could not read is not known, and no move applies it: it once gave its 0, speed 1, and
+// the tip "Tavelko - 0". /Preset1 and /Preset2 read the file again and are refused while it stays unreadable;
+// the double click and /Next pass over it.
+TEST_F(MainFormTest, UnknownPresetsAreNeverAppliedAndARequestForOneReadsTheFileAgain) {
+    fs::create_directory(Config);
+    TmainForm& Form = Create(11, u"/T");
+    ASSERT_EQ(Box.Messages.size(), 1U);
+    Form.ListenForRequests();
+    const auto Request = [&](ui::TRemoteVerb Verb) {
+        const ui::TRemoteAnswer Answer = Form.Remote.Accept({Verb, {}});
+        Form.Remote.Perform();
+        return Answer;
+    };
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvPreset1), ui::TRemoteAnswer::raPresetUnknown);
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvPreset2), ui::TRemoteAnswer::raPresetUnknown);
+    EXPECT_TRUE(Speed->Sets.empty()) << "nothing moves";
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"");
+
+    Form.TrayIcon.DblClick();
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvNext), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Speed->Sets, (std::vector<std::int32_t>{11, 11})) << "slot 0 each time";
+    EXPECT_EQ(Form.TrayIcon.IconIndex(), 0);
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 11");
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１");
+    EXPECT_EQ(Box.Messages.size(), 1U);
+
+    // Readable again: the request takes both presets from the file and applies its own.
+    fs::remove(Config);
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">3</Set1><Set2 Type=\"9\">17</Set2></Set></root>");
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvPreset1), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Speed->Sets.back(), 3);
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 3");
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(3)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(17)");
+    Form.TrayIcon.DblClick();
+    EXPECT_EQ(Speed->Sets.back(), 17);
+    EXPECT_EQ(Box.Messages.size(), 1U);
+}
+
+// Content that is no integer still gives its 0, as at start: the request is taken, the 0 applied as speed 1,
+// and the error shown once the move has run (never before the sender has its answer).
+TEST_F(MainFormTest, ARequestThatReadsBadContentAppliesItsZeroAndShowsTheError) {
+    fs::create_directory(Config);
+    TmainForm& Form = Create(11, u"/T");
+    Form.ListenForRequests();
+    fs::remove(Config);
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set></root>");
+    ASSERT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvPreset2, {}}), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Box.Messages.size(), 1U);
+    Form.Remote.Perform();
+    EXPECT_EQ(Box.Messages.back(), u"'abc' は整数ではありません");
+    EXPECT_EQ(Speed->Sets, std::vector<std::int32_t>{1});
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 0");
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(0)");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(0)");
+}
+
+// Requests that waited together (a burst while an apply held the window) are applied once, at the slot they
+// end at, and the icon and the tip show that slot.
+TEST_F(MainFormTest, RequestsThatWaitedTogetherAreAppliedOnceAtTheSlotTheyEndAt) {
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">3</Set1><Set2 Type=\"9\">17</Set2></Set></root>");
+    TmainForm& Form = Create(8, u"/T");
+    Form.ListenForRequests();
+    using enum ui::TRemoteVerb;
+    struct Case {
+        std::vector<ui::TRemoteVerb> Burst;
+        int IconIndex;
+        std::int32_t Applied;
+    };
+    const Case Cases[] = {
+        {{rvNext, rvNext}, 2, 17},        {{rvNext, rvNext, rvNext, rvNext}, 0, 8},
+        {{rvPreset2, rvNext}, 0, 8},      {{rvNext, rvPreset1}, 1, 3},
+        {{rvNext, rvNext, rvNext}, 1, 3}, {std::vector<ui::TRemoteVerb>(1000, rvNext), 2, 17},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Burst.size());
+        const std::size_t Before = Speed->Sets.size();
+        for (ui::TRemoteVerb Verb : C.Burst) {
+            ASSERT_EQ(Form.Remote.Accept({Verb, {}}), ui::TRemoteAnswer::raAccepted);
+        }
+        for (std::size_t I = 0; I < C.Burst.size(); ++I) {
+            Form.Remote.Perform();
+        }
+        EXPECT_EQ(Speed->Sets.size(), Before + 1) << "one apply";
+        EXPECT_EQ(Speed->Sets.back(), C.Applied);
+        EXPECT_EQ(Form.TrayIcon.IconIndex(), C.IconIndex);
+        EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - " + rtl::IntToStr(C.Applied));
+    }
 }
 
 TEST_F(MainFormTest, TheStatusIsTheSlotInForceAndTheSpeedLastApplied) {

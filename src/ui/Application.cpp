@@ -3,6 +3,8 @@
 #include "rtl/Exceptions.h"
 
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 namespace ui {
 
@@ -72,17 +74,40 @@ void TApplication::HandleEvent(const std::function<void()>& Handler) {
 void TApplication::ShowException(const std::exception& Error) {
     const auto* Own = dynamic_cast<const rtl::Exception*>(&Error);
     const rtl::String Message = Own != nullptr ? Own->Message() : rtl::Utf8ToString(Error.what());
-    struct TBoxUp {
-        int& Count;
-        ~TBoxUp() { --Count; }
-    } BoxUp{++FModalBoxes};
-    if (FErrorBox != nullptr) {
-        FErrorBox->ShowError(FTitle, Message);
-    } else if (FBackend != nullptr) {
-        FBackend->ShowError(FTitle, Message);
+    {
+        struct TBoxUp {
+            int& Count;
+            ~TBoxUp() { --Count; }
+        } BoxUp{++FModalBoxes};
+        if (FErrorBox != nullptr) {
+            FErrorBox->ShowError(FTitle, Message);
+        } else if (FBackend != nullptr) {
+            FBackend->ShowError(FTitle, Message);
+        } else {
+            // Headless and nobody listening: the message must not vanish without a trace.
+            std::fprintf(stderr, "%s\n", rtl::StringToUtf8(Message).c_str());
+        }
+    }
+    if (FModalBoxes == 0) {
+        for (const auto& Work : std::exchange(FAfterBoxes, {})) {
+            Work();
+        }
+    }
+}
+
+void TApplication::AfterModalBoxes(std::function<void()> Work) {
+    if (FModalBoxes == 0) {
+        Work();
+        return;
+    }
+    FAfterBoxes.push_back(std::move(Work));
+}
+
+void TApplication::Wait(std::chrono::milliseconds Time) {
+    if (FBackend != nullptr) {
+        FBackend->Wait(Time);
     } else {
-        // Headless and nobody listening: the message must not vanish without a trace.
-        std::fprintf(stderr, "%s\n", rtl::StringToUtf8(Message).c_str());
+        std::this_thread::sleep_for(Time);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/Form.h"
 #include "ui/Screen.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -76,6 +77,13 @@ public:
     // True while the error box is up: it runs a message loop of its own, in which input from outside
     // (a later start's request) must not open another box on top of it.
     bool ModalBoxShown() const { return FModalBoxes > 0; }
+    // Runs Work once the last box that is up has closed, right after it closed.
+    void AfterModalBoxes(std::function<void()> Work);
+
+    // Lets Time pass in the user-interface thread while the program's windows answer what other programs
+    // send them (a later start hears that this copy is not ready yet); no input and no posted work run
+    // meanwhile. Headless it only sleeps.
+    void Wait(std::chrono::milliseconds Time);
 
 private:
     rtl::String FTitle;
@@ -88,6 +96,7 @@ private:
     bool FShowMainForm = true;
     bool FTerminated = false;
     int FModalBoxes = 0;
+    std::vector<std::function<void()>> FAfterBoxes;
 };
 
 // The application's title from the executable's path: the file name without folder and extension (cut

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace ui {
 
@@ -61,6 +62,10 @@ public:
     // desktop service's call into a system library); the backend changes the environment only while it
     // says no. Backends that change none keep this default.
     virtual void SetEnvironmentInUse(std::function<bool()> InUse) { (void)InUse; }
+    // Lets Time pass in the user-interface thread while the program's windows answer what other programs
+    // send them, and nothing else: no input, no posted work. Systems whose requests from outside wait in
+    // the message loop anyway keep this default, which sleeps.
+    virtual void Wait(std::chrono::milliseconds Time) { std::this_thread::sleep_for(Time); }
     // Runs the message loop until Terminate is called.
     virtual void Run() = 0;
     virtual void Terminate() = 0;

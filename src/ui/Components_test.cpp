@@ -2,12 +2,15 @@
 #include "ui/Application.h"
 #include "ui/ImageList.h"
 #include "ui/RadioGroup.h"
+#include "ui/RemoteControl.h"
 #include "ui/ToolBar.h"
 #include "ui/TrayIcon.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -253,6 +256,103 @@ TEST_F(ComponentsTest, TheFormOrdersItsControlsForLayoutAndForTheKeyboard) {
               (std::vector<TControl*>{&Form.FirstTop, &Form.SecondTop, &Form.Client, &Form.Loose}));
     EXPECT_EQ(Form.ControlsInTabOrder(),
               (std::vector<TControl*>{&Form.FirstTop, &Form.SecondTop, &Form.Loose, &Form.Client}));
+}
+
+// ---- requests from outside
+
+// A form with the remote control that records the work it runs.
+class TRemoteForm : public TForm {
+public:
+    explicit TRemoteForm(TApplication& App) : TForm(App) {
+        Remote.SetActive(true);
+        Remote.OnMove = [this](TObject*, const TRemoteMove& Move) {
+            Work.push_back("move " + std::to_string(Move.Preset) + "+" + std::to_string(Move.Steps));
+        };
+        Remote.OnShow = [this](TObject*) {
+            Work.push_back("show");
+        };
+    }
+    TRemoteControl Remote{this};
+    std::vector<std::string> Work;
+};
+
+// However many requests arrive before the work runs (while an apply holds the loop), one move does them
+// all: a preset replaces what waits, /Next adds a step, /Show waits apart.
+TEST_F(ComponentsTest, RequestsThatWaitMergeIntoOneMoveAndAShow) {
+    using enum TRemoteVerb;
+    struct Case {
+        const char* Name;
+        std::vector<TRemoteVerb> Requests;
+        std::vector<std::string> Work;
+    };
+    const Case Cases[] = {
+        {"one /Next", {rvNext}, {"move 0+1"}},
+        {"two /Next, one move of two slots", {rvNext, rvNext}, {"move 0+2"}},
+        {"a preset replaces the steps before it", {rvNext, rvNext, rvPreset2}, {"move 2+0"}},
+        {"and the last preset wins", {rvPreset1, rvPreset2}, {"move 2+0"}},
+        {"/Next after a preset steps on from it", {rvPreset1, rvNext, rvNext}, {"move 1+2"}},
+        {"/Show apart, before the move", {rvNext, rvShow, rvNext, rvShow}, {"show", "move 0+2"}},
+        {"/Show alone", {rvShow}, {"show"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TApplication Local(u"Test");
+        auto& Form = Local.CreateForm<TRemoteForm>();
+        for (TRemoteVerb Verb : C.Requests) {
+            EXPECT_EQ(Form.Remote.Accept({Verb, {}}), TRemoteAnswer::raAccepted);
+        }
+        EXPECT_TRUE(Form.Remote.Waiting());
+        EXPECT_TRUE(Form.Work.empty()) << "the sender has its answer before any work runs";
+        // The backend runs Perform once for each request it accepted: the first does the work.
+        for (std::size_t I = 0; I < C.Requests.size(); ++I) {
+            Form.Remote.Perform();
+        }
+        EXPECT_EQ(Form.Work, C.Work);
+        EXPECT_FALSE(Form.Remote.Waiting());
+    }
+}
+
+// The check for a box when a request arrives is not enough: one accepted before a box came up must not run
+// from the box's own loop and stack a second box on it. It waits until the box has closed; then the peer is
+// told to run it from the message loop.
+TEST_F(ComponentsTest, WorkAcceptedBeforeABoxCameUpWaitsUntilItHasClosed) {
+    auto& Form = App.CreateForm<TRemoteForm>();
+    std::vector<TChange> Told;
+    Form.Remote.SetPeer(std::make_unique<TRecordingPeer>(&Told));
+    struct TBoxThatRunsTheLoop : IErrorBox {
+        TRemoteForm* Form = nullptr;
+        std::optional<TRemoteAnswer> Answer;
+        void ShowError(const rtl::String&, const rtl::String&) override {
+            // What the backend has queued runs in the box's loop: the work posted for the earlier request,
+            // then a new request.
+            Form->Remote.Perform();
+            Answer = Form->Remote.Accept({TRemoteVerb::rvNext, {}});
+        }
+    } Box;
+    Box.Form = &Form;
+    App.SetErrorBox(&Box);
+    ASSERT_EQ(Form.Remote.Accept({TRemoteVerb::rvPreset1, {}}), TRemoteAnswer::raAccepted);
+    App.HandleEvent([] { throw rtl::Exception(u"an earlier apply failed"); });
+    EXPECT_TRUE(Form.Work.empty()) << "nothing ran while the box was up";
+    EXPECT_EQ(Box.Answer, TRemoteAnswer::raRefused) << "and a request that came then was refused";
+    EXPECT_EQ(Told, std::vector<TChange>{TChange::Waiting}) << "once the box was gone";
+    Form.Remote.Perform();
+    EXPECT_EQ(Form.Work, std::vector<std::string>{"move 1+0"});
+}
+
+TEST_F(ComponentsTest, ARemoteControlNotYetActiveOrAskedToRefuseAnswersSo) {
+    auto& Form = App.CreateForm<TRemoteForm>();
+    Form.Remote.SetActive(false);
+    EXPECT_EQ(Form.Remote.Accept({TRemoteVerb::rvNext, {}}), TRemoteAnswer::raNotReady);
+    Form.Remote.SetActive(true);
+    Form.Remote.OnAccept = [](TObject*, const TRemoteRequest& Request) {
+        return Request.Verb == TRemoteVerb::rvPreset2 ? TRemoteAnswer::raPresetUnknown
+                                                      : TRemoteAnswer::raAccepted;
+    };
+    EXPECT_EQ(Form.Remote.Accept({TRemoteVerb::rvPreset1, {}}), TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Form.Remote.Accept({TRemoteVerb::rvPreset2, {}}), TRemoteAnswer::raPresetUnknown);
+    Form.Remote.Perform();
+    EXPECT_EQ(Form.Work, std::vector<std::string>{"move 1+0"}) << "the refused request changed nothing";
 }
 
 TEST(TitleTest, TitleComesFromTheExecutableName) {

@@ -59,10 +59,21 @@ enum class TRemoteAnswer {
     raRefused,
     // Nobody handles requests yet.
     raNotReady,
+    // The preset asked for is not known: the file that holds it could not be read.
+    raPresetUnknown,
 };
 
 // The answers a later start gets from its attempt to reach the running copy.
-enum class TDelivery { dlDelivered, dlRefused, dlUnreachable };
+enum class TDelivery { dlDelivered, dlRefused, dlUnreachable, dlPresetUnknown };
+
+// The move of the slot in force that the requests waiting together ask for, merged so that it is applied
+// once: to preset Preset (1 or 2; 0 starts from the slot in force), then Steps steps of the tray icon's
+// cycle, one for each /Next after it.
+struct TRemoteMove {
+    int Preset = 0;
+    int Steps = 0;
+    friend bool operator==(const TRemoteMove&, const TRemoteMove&) = default;
+};
 
 struct TDeliveryResult {
     TDelivery Outcome = TDelivery::dlUnreachable;
@@ -71,6 +82,8 @@ struct TDeliveryResult {
 };
 
 // Which part of a component's state changed, so that its native peer can mirror it.
-enum class TChange { Caption, Visible, Font, ItemIndex, Items, Image, Hint, Status };
+// Waiting: work of requests from outside waits for a box to close; the peer runs it from the message loop
+// (TRemoteControl::Perform) once the box is gone.
+enum class TChange { Caption, Visible, Font, ItemIndex, Items, Image, Hint, Status, Waiting };
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,8 +47,13 @@ public:
     virtual void SaveFile(const rtl::String& FileName, std::string_view Bytes) const = 0;
 };
 
+// How a read passes the time between its tries while it waits for a held file: a program whose windows must
+// answer others meanwhile lets them. None sleeps.
+using TWaitFunction = std::function<void(std::chrono::milliseconds Time)>;
+
 // The real file system of the platform, whose reads wait BusyFileWait for a held file (only Windows lets a
-// program hold a file so that others cannot read it).
-std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds BusyFileWait = DefaultBusyFileWait);
+// program hold a file so that others cannot read it), passing the time with Wait.
+std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds BusyFileWait = DefaultBusyFileWait,
+                                           TWaitFunction Wait = {});
 
 } // namespace xml

@@ -303,6 +303,7 @@ rewritten_config_is() { # set1 set2
 }
 write_config() { # text
     mkdir -p "$(config_dir)"
+    rm -rf "$(config_file)" # a folder at its name, left by a scenario that failed
     printf '%s' "$1" >"$(config_file)"
 }
 

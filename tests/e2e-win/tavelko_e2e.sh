@@ -619,6 +619,95 @@ scenario_verbs() {
     screenshot verbs-first-next
 }
 
+# A Config.xml that cannot be read at start (a folder at its name) leaves the presets unknown, and nothing
+# applies them: a later /Preset1 or /Preset2 ends with code 1 and moves nothing; /Next, the double click and
+# Enter on the icon pass over them to the current speed. Once the file reads, /Preset1 reads it again and
+# applies its value. (Wine 8 keeps SPI_SETMOUSESPEED's uiParam, 0, as the new speed, so another program
+# reads back 0 whatever was set: the calls are read from the trace, as everywhere here.)
+scenario_unknown() {
+    rm -rf "$(config_file)"
+    mkdir -p "$(config_file)"
+    start_app /T
+    retry 20 error_box >/dev/null || fail "no error box for a Config.xml that cannot be read"
+    sleep 0.5
+    screenshot unknown-error-box
+    local box X Y
+    box=$(error_box)
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
+    keys Return
+    retry 5 no_error_box || fail "the error box stays"
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    local first=$app_pid first_log=$app_log preset
+    for preset in /Preset1 /Preset2; do
+        start_app "$preset"
+        wait_exit "$app_pid" 15
+        check "a later $preset of an unknown preset ends with code 1 (got $code)" test "$code" -eq 1
+    done
+    app_log=$first_log
+    sleep 0.5
+    check "and nothing moves, calls: $(speeds_set)" test -z "$(speeds_set)"
+    start_app /Next
+    check "a later /Next ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "it passes over the unknown presets to slot 0 (10), calls: $(speeds_set)" retry 5 speeds_are "10 "
+    click_tray 1 2
+    check "so does the double click, calls: $(speeds_set)" retry 5 speeds_are "10 10 "
+    check "Space on the icon delivered" shell_says key-space
+    check "and Space on the icon, calls: $(speeds_set)" retry 5 speeds_are "10 10 10 "
+    # The tip: "Tavelko - 10", never a 0 (looked at in the screenshot).
+    hover_tray
+    screenshot unknown-tip
+    rmdir "$(config_file)"
+    write_config "$(rewritten_config 3 17)"
+    start_app /Preset1
+    check "once the file reads, a later /Preset1 ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "and applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "10 10 10 3 "
+    click_tray 1 2
+    check "the double click goes on to preset 2 (17), calls: $(speeds_set)" retry 5 speeds_are "10 10 10 3 17 "
+    hover_tray
+    screenshot unknown-read-tip
+    app_pid=$first
+    click_tray 3 1
+    wait_main_window
+    screenshot unknown-read-window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$first" 10
+    check "the close writes the presets it read: $(cat "$(config_file)")" rewritten_config_is 3 17
+}
+
+# While the start waits for a Config.xml that another program holds, its window already exists: a later start's
+# request then hears that the copy is not ready (it asks again within its time) and leaves nothing behind,
+# where it once went unanswered and was done after the later start had given up. Once the copy is ready, a
+# later /Next applies preset 1.
+scenario_heldverb() {
+    write_config "$(rewritten_config 3 17)"
+    hold_config 4
+    start_app /T
+    local first=$app_pid first_log=$app_log answer
+    retry 10 shell_says copydata 4b4c5654 8 9 >/dev/null || fail "no window of the starting copy"
+    answer=$(shell_says copydata 4b4c5654 8 0 | tr -d '\r')
+    check "a /Next during the start's wait hears 3 (not ready), got $answer" test "$answer" = 3
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    wait_exit "$holder_pid" 10
+    sleep 1
+    check "no error box: the start waited for the file" no_error_box
+    check "the request that was not taken applies nothing, calls: $(speeds_set)" test -z "$(speeds_set)"
+    start_app /Next
+    check "a later /Next ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "it applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "3 "
+    hover_tray
+    screenshot heldverb-tip
+    app_pid=$first
+    click_tray 3 1
+    wait_main_window
+    click_button 終了
+    check "exit code 0" exits_with_0 "$first" 10
+}
+
 # Sourced, this script gives the scenarios' functions alone.
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 start_desktop

@@ -1284,6 +1284,65 @@ TEST_F(VerbTest, ARunningCopyShowingABoxRefusesVerbs) {
     First.Wait(10s);
 }
 
+// A Config.xml the start cannot read (a folder at its name) leaves the presets unknown, and nothing applies
+// them: /Preset1 and /Preset2 are refused with the reason and move nothing, /Next and the double click pass
+// over them to the current speed. Once the file reads, /Preset1 reads it again and applies its value.
+TEST_F(VerbTest, PresetsTheStartCouldNotReadAreNeverAppliedUntilTheFileReads) {
+    fs::create_directories(Desk.ConfigFile());
+    Desk.Shell("xset m 7/4 1");
+    TChild First = Desk.Start(kProgram, {"/T"});
+    const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+    ASSERT_TRUE(Box) << "the file's error at start";
+    Desk.Key(*Box, "Return");
+    ASSERT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+    const auto Icon = Desk.WaitForTrayIcon("tavelko");
+    ASSERT_TRUE(Icon);
+    // Another program changes the speed, so that applying the speed read at start (13) shows.
+    Desk.Shell("xset m 1/1 1");
+
+    std::string Errors;
+    EXPECT_EQ(Later({"/Preset1"}, &Errors), 1);
+    EXPECT_NE(
+        Errors.find("tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした"),
+        std::string::npos)
+        << Errors;
+    EXPECT_EQ(Later({"/Preset2"}, &Errors), 1);
+    EXPECT_NE(Errors.find("設定２を適用しませんでした"), std::string::npos) << Errors;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Desk.PointerAcceleration(), "1/1") << "nothing moves";
+    EXPECT_NE(Property("Slot").find("<0>"), std::string::npos) << Property("Slot");
+
+    EXPECT_EQ(Later({"/Next"}), 0);
+    EXPECT_TRUE(SpeedBecomes(13)) << "the next known slot is the current speed";
+    EXPECT_NE(Property("Slot").find("<0>"), std::string::npos) << Property("Slot");
+    Desk.Shell("xset m 1/1 1");
+    const TRect R = Desk.Geometry(*Icon);
+    Desk.Click(R.X + R.Width / 2, R.Y + R.Height / 2, 1, 2);
+    EXPECT_TRUE(SpeedBecomes(13)) << "the double click too";
+    // The tip shows the slot in force, never a 0 for an unknown one.
+    Desk.Shell("xdotool mousemove " + std::to_string(R.X + R.Width / 2 + 1) + " " +
+               std::to_string(R.Y + R.Height / 2 + 1));
+    std::this_thread::sleep_for(1500ms);
+    std::printf("screenshot: %s\n", Shot("unknown-presets-tip").c_str());
+
+    // The file reads again: the request takes it, and the cycle goes on through the presets.
+    fs::remove(Desk.ConfigFile());
+    WritePresets(3, 17);
+    EXPECT_EQ(Later({"/Preset1"}, &Errors), 0) << Errors;
+    EXPECT_TRUE(SpeedBecomes(3));
+    EXPECT_NE(Property("Slot").find("<1>"), std::string::npos) << Property("Slot");
+    EXPECT_EQ(Later({"/Next"}), 0);
+    EXPECT_TRUE(SpeedBecomes(17));
+    Desk.Shell("xdotool mousemove 640 512");
+    Desk.Shell("xdotool mousemove " + std::to_string(R.X + R.Width / 2) + " " +
+               std::to_string(R.Y + R.Height / 2));
+    std::this_thread::sleep_for(1500ms);
+    std::printf("screenshot: %s\n", Shot("unknown-presets-read-tip").c_str());
+    First.Terminate();
+    EXPECT_EQ(First.Wait(10s), 0);
+    EXPECT_EQ(testsupport::FileBytes(Desk.ConfigFile()), Rewritten(3, 17));
+}
+
 TEST_F(VerbTest, ApplyPresetOutsideOneAndTwoIsAnErrorAndChangesNothing) {
     WritePresets(3, 17);
     Desk.Shell("xset m 7/4 1");

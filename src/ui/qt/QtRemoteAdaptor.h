@@ -47,7 +47,10 @@ private:
         }
         if (Text.isEmpty()) {
             Text = Error == kErrorRefused ? QStringLiteral("a message box is open; close it first")
-                                          : QStringLiteral("still starting");
+                   : Error == kErrorPresetUnknown
+                       ? QStringLiteral("the preset is not known: Config.xml could "
+                                        "not be read")
+                       : QStringLiteral("still starting");
         }
         Call.setDelayedReply(true);
         QDBusConnection::sessionBus().send(Call.createErrorReply(Error, Text));

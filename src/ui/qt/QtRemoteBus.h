@@ -17,5 +17,8 @@ inline const QString kErrorInvalidArgs = QStringLiteral("org.freedesktop.DBus.Er
 inline const QString kErrorRefused = QStringLiteral("org.orvinproject.Tavelko.Error.Refused");
 // The running copy is still starting: worth trying again.
 inline const QString kErrorNotReady = QStringLiteral("org.orvinproject.Tavelko.Error.NotReady");
+// ApplyPreset of a preset that the running copy does not know: Config.xml could not be read at its start,
+// nor when the call came.
+inline const QString kErrorPresetUnknown = QStringLiteral("org.orvinproject.Tavelko.Error.PresetUnknown");
 
 } // namespace ui::qt

@@ -37,6 +37,8 @@ TQtRemoteControlPeer::~TQtRemoteControlPeer() {
 void TQtRemoteControlPeer::Changed(TChange What) {
     if (What == TChange::Status) {
         emit StatusChanged();
+    } else if (What == TChange::Waiting) {
+        QTimer::singleShot(0, this, [this] { FRemote.Perform(); });
     }
 }
 
@@ -63,13 +65,15 @@ QString TQtRemoteControlPeer::Request(TRemoteVerb Verb, const QString& Activatio
         return kErrorRefused;
     case TRemoteAnswer::raNotReady:
         return kErrorNotReady;
+    case TRemoteAnswer::raPresetUnknown:
+        return kErrorPresetUnknown;
     case TRemoteAnswer::raAccepted:
         break;
     }
     // The caller waits for the answer; the work may open a box and wait for the user.
     QTimer::singleShot(0, this, [this, Request] {
         UseActivationToken(Request.ActivationToken);
-        FRemote.Perform(Request);
+        FRemote.Perform();
     });
     return {};
 }

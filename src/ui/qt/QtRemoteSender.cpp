@@ -71,6 +71,9 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
         if (Error == kErrorRefused) {
             return {TDelivery::dlRefused, FromQString(Reply.errorMessage())};
         }
+        if (Error == kErrorPresetUnknown) {
+            return {TDelivery::dlPresetUnknown, FromQString(Reply.errorMessage())};
+        }
         LastError = Reply.errorMessage().isEmpty() ? Error : Reply.errorMessage();
         if (!WorthRetrying(Error)) {
             return {TDelivery::dlUnreachable, FromQString(LastError)};

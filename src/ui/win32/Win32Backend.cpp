@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,26 @@ void TWin32Backend::RemoveDialogWindow(HWND Window) {
 void TWin32Backend::SetCursor(TCursor Cursor) {
     FBusy = Cursor == crHourGlass;
     ::SetCursor(::LoadCursorW(nullptr, FBusy ? IDC_WAIT : IDC_ARROW));
+}
+
+// Before the loop runs, a wait of the start (a Config.xml that another program holds) must not keep a later
+// start's WM_COPYDATA unanswered: that start would give up before the window is ready to take it, while the
+// message itself stays queued and is done after all. Messages sent from other threads are answered here;
+// posted ones and input wait for the loop.
+void TWin32Backend::Wait(std::chrono::milliseconds Time) {
+    const ULONGLONG End =
+        ::GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(Time.count(), 0));
+    for (;;) {
+        MSG Message;
+        ::PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const ULONGLONG Now = ::GetTickCount64();
+        if (Now >= End) {
+            return;
+        }
+        // Also for a message that came between the look above and this wait.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(End - Now), QS_SENDMESSAGE,
+                                      MWMO_INPUTAVAILABLE);
+    }
 }
 
 void TWin32Backend::Run() {

@@ -28,6 +28,7 @@ public:
     rtl::String MenuFontName() override;
     void CreatePeers(TForm& Form) override;
     void SetCursor(TCursor Cursor) override;
+    void Wait(std::chrono::milliseconds Time) override;
     void Run() override;
     void Terminate() override;
     TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,

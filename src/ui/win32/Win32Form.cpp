@@ -26,6 +26,20 @@ namespace {
 // its answer.
 constexpr UINT WM_REMOTEREQUEST = WM_APP + 2;
 
+// The remote control's side: work that waited for a box runs from the loop once the box has closed.
+class TWin32RemotePeer : public IPeer {
+public:
+    explicit TWin32RemotePeer(HWND FormWindow) : FFormWindow(FormWindow) {}
+    void Changed(TChange What) override {
+        if (What == TChange::Waiting) {
+            ::PostMessageW(FFormWindow, WM_REMOTEREQUEST, 0, 0);
+        }
+    }
+
+private:
+    HWND FFormWindow;
+};
+
 TRemoteControl* RemoteControlOf(TForm& Form) {
     for (TComponent* Component : Form.Components()) {
         if (auto* Remote = dynamic_cast<TRemoteControl*>(Component)) {
@@ -223,7 +237,7 @@ LRESULT TWin32FormPeer::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARA
     case WM_COPYDATA:
         return OnCopyData(Window, L);
     case WM_REMOTEREQUEST:
-        return OnRemoteRequest(W);
+        return OnRemoteRequest();
     default:
         return ::DefWindowProcW(Window, Message, W, L);
     }
@@ -308,8 +322,9 @@ LRESULT TWin32FormPeer::OnSetCursor(HWND Window, UINT Message, WPARAM W, LPARAM 
 }
 
 LRESULT TWin32FormPeer::OnCopyData(HWND Window, LPARAM L) {
-    // Anyone on the desktop may send WM_COPYDATA: only our own record, exactly, is taken.
-    const std::optional<TRemoteVerb> Verb = ReadRemoteRecord(*reinterpret_cast<const COPYDATASTRUCT*>(L));
+    // Anyone on the desktop may send WM_COPYDATA: only our own record, exactly, is taken. (The record was
+    // once read before it was checked, so that one without any, a null lParam, ended the program.)
+    const std::optional<TRemoteVerb> Verb = ReadRemoteRecord(reinterpret_cast<const COPYDATASTRUCT*>(L));
     TRemoteControl* Remote = RemoteControlOf(FForm);
     if (!Verb || Remote == nullptr) {
         return rrIgnored;
@@ -319,17 +334,19 @@ LRESULT TWin32FormPeer::OnCopyData(HWND Window, LPARAM L) {
         return rrRefused;
     case TRemoteAnswer::raNotReady:
         return rrNotReady;
+    case TRemoteAnswer::raPresetUnknown:
+        return rrPresetUnknown;
     case TRemoteAnswer::raAccepted:
         break;
     }
     // The sender waits in SendMessageTimeoutW; the work, which may open a box, runs after it has its answer.
-    ::PostMessageW(Window, WM_REMOTEREQUEST, static_cast<WPARAM>(*Verb), 0);
+    ::PostMessageW(Window, WM_REMOTEREQUEST, 0, 0);
     return rrAccepted;
 }
 
-LRESULT TWin32FormPeer::OnRemoteRequest(WPARAM Verb) {
+LRESULT TWin32FormPeer::OnRemoteRequest() {
     if (TRemoteControl* Remote = RemoteControlOf(FForm)) {
-        Remote->Perform({static_cast<TRemoteVerb>(Verb), {}});
+        Remote->Perform();
     }
     return 0;
 }
@@ -365,6 +382,8 @@ HWND CreateFormPeers(TWin32Backend& Backend, TForm& Form) {
     for (TComponent* Component : Form.Components()) {
         if (auto* Tray = dynamic_cast<TTrayIcon*>(Component)) {
             Tray->SetPeer(std::make_unique<TWin32TrayIconPeer>(*Tray));
+        } else if (auto* Remote = dynamic_cast<TRemoteControl*>(Component)) {
+            Remote->SetPeer(std::make_unique<TWin32RemotePeer>(Peer.Window()));
         }
     }
     Peer.Finish();

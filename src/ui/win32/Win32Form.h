@@ -60,7 +60,7 @@ private:
     LRESULT OnDpiChanged(WPARAM W, LPARAM L);
     LRESULT OnSetCursor(HWND Window, UINT Message, WPARAM W, LPARAM L);
     LRESULT OnCopyData(HWND Window, LPARAM L);
-    LRESULT OnRemoteRequest(WPARAM Verb);
+    LRESULT OnRemoteRequest();
     void ApplyFont();
     void Layout();
     void LoadIcons();

@@ -1,15 +1,20 @@
 #include "rtl/Exceptions.h"
 #include "ui/Application.h"
 #include "ui/RadioGroup.h"
+#include "ui/RemoteControl.h"
 #include "ui/ToolBar.h"
 #include "ui/win32/Win32Api.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Form.h"
+#include "ui/win32/Win32Remote.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +62,8 @@ public:
     TToolButton Apply{this};
     TToolButton Separator{this};
     TToolButton Set1{this};
+    // Not active: the form is still being made.
+    TRemoteControl Remote{this};
 };
 
 RECT ClientRectOf(HWND Child) {
@@ -336,6 +343,33 @@ TEST_F(Win32Peers, TheSessionEndRunsTheCloseQuery) {
         CanClose = false;
     };
     EXPECT_EQ(::SendMessageW(Window, WM_QUERYENDSESSION, 0, 0), FALSE) << "a query that says no is heard";
+}
+
+// The start waits up to 5 s for a Config.xml that another program holds, before the message loop runs. A
+// later start's request meanwhile is answered that this copy is not ready, so that it asks again within its
+// time; it once went unanswered until the later start gave up.
+TEST_F(Win32Peers, ALaterStartsRequestDuringAWaitOfTheStartHearsThatTheCopyIsNotReady) {
+    TRemoteRecord Record;
+    Record.Verb = static_cast<std::uint32_t>(TRemoteVerb::rvNext);
+    COPYDATASTRUCT Data{kRemoteTag, sizeof Record, &Record};
+    std::optional<DWORD_PTR> Answer;
+    std::thread Later([&] {
+        DWORD_PTR Reply = 0;
+        if (::SendMessageTimeoutW(Window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data), SMTO_ABORTIFHUNG,
+                                  1000, &Reply) != 0) {
+            Answer = Reply;
+        }
+    });
+    Application.Wait(std::chrono::milliseconds(1500));
+    Later.join();
+    EXPECT_EQ(Answer, static_cast<DWORD_PTR>(rrNotReady));
+}
+
+// Any program on the desktop may send WM_COPYDATA, also without a COPYDATASTRUCT; it once ended the program.
+TEST_F(Win32Peers, AWmCopyDataWithoutARecordIsIgnored) {
+    EXPECT_EQ(::SendMessageW(Window, WM_COPYDATA, 0, 0), rrIgnored);
+    Form->Remote.SetActive(true);
+    EXPECT_EQ(::SendMessageW(Window, WM_COPYDATA, 0, 0), rrIgnored);
 }
 
 } // namespace

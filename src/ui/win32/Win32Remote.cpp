@@ -6,12 +6,13 @@
 
 namespace ui::win32 {
 
-std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT& Data) {
-    if (Data.dwData != kRemoteTag || Data.cbData != sizeof(TRemoteRecord) || Data.lpData == nullptr) {
+std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT* Data) {
+    if (Data == nullptr || Data->dwData != kRemoteTag || Data->cbData != sizeof(TRemoteRecord) ||
+        Data->lpData == nullptr) {
         return std::nullopt;
     }
     TRemoteRecord Record;
-    std::memcpy(&Record, Data.lpData, sizeof Record);
+    std::memcpy(&Record, Data->lpData, sizeof Record);
     if (Record.Tag != kRemoteTag || Record.Verb > static_cast<std::uint32_t>(TRemoteVerb::rvShow)) {
         return std::nullopt;
     }
@@ -60,6 +61,8 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
                 return {TDelivery::dlDelivered, {}};
             case rrRefused:
                 return {TDelivery::dlRefused, {}};
+            case rrPresetUnknown:
+                return {TDelivery::dlPresetUnknown, {}};
             case rrNotReady:
                 // TRANSLATORS: why a verb did not reach the running copy: it is still starting.
                 Reason = rtl::Tr("起動中です");

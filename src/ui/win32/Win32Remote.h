@@ -28,10 +28,17 @@ static_assert(sizeof(TRemoteRecord) == 8);
 
 // What the running copy's window answers to WM_COPYDATA; 0 (what a window that does not know the record
 // answers) means it was ignored.
-enum TRemoteReply : LRESULT { rrIgnored = 0, rrAccepted = 1, rrRefused = 2, rrNotReady = 3 };
+enum TRemoteReply : LRESULT {
+    rrIgnored = 0,
+    rrAccepted = 1,
+    rrRefused = 2,
+    rrNotReady = 3,
+    rrPresetUnknown = 4,
+};
 
-// The request in Data when it is one of ours (tag, size and verb all as they must be); none otherwise.
-std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT& Data);
+// The request in Data when it is one of ours (tag, size and verb all as they must be); none otherwise,
+// also when there is no Data at all (a WM_COPYDATA whose lParam is null).
+std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT* Data);
 
 // Finds the running copy's form window on this desktop and sends it Request, within Deadline; a window not
 // there yet, or one that answers that it is still starting, is tried again until then.

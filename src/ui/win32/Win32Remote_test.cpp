@@ -15,6 +15,7 @@ TEST(Win32RemoteTest, OnlyOurRecordOfExactlyItsSizeAndAKnownVerbIsTaken) {
         std::uint32_t RecordTag;
         std::uint32_t Verb;
         std::optional<TRemoteVerb> Expected;
+        bool NoStruct = false; // WM_COPYDATA's lParam null, as any program may send it
     };
     const Case Cases[] = {
         {"next", kRemoteTag, 8, kRemoteTag, 0, TRemoteVerb::rvNext},
@@ -24,14 +25,16 @@ TEST(Win32RemoteTest, OnlyOurRecordOfExactlyItsSizeAndAKnownVerbIsTaken) {
         {"too short", kRemoteTag, 4, kRemoteTag, 0, std::nullopt},
         {"too long", kRemoteTag, 12, kRemoteTag, 0, std::nullopt},
         {"an unknown verb", kRemoteTag, 8, kRemoteTag, 4, std::nullopt},
+        {"no record at all", kRemoteTag, 8, kRemoteTag, 0, std::nullopt, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         std::uint32_t Bytes[3] = {C.RecordTag, C.Verb, 0};
         const COPYDATASTRUCT Data{C.DataTag, C.Size, Bytes};
-        EXPECT_EQ(ReadRemoteRecord(Data), C.Expected);
+        EXPECT_EQ(ReadRemoteRecord(C.NoStruct ? nullptr : &Data), C.Expected);
     }
-    EXPECT_EQ(ReadRemoteRecord(COPYDATASTRUCT{kRemoteTag, 8, nullptr}), std::nullopt);
+    const COPYDATASTRUCT NoBytes{kRemoteTag, 8, nullptr};
+    EXPECT_EQ(ReadRemoteRecord(&NoBytes), std::nullopt);
 }
 
 } // namespace

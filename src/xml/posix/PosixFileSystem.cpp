@@ -281,7 +281,8 @@ public:
 } // namespace
 
 // No program can hold a file here so that a read has to wait: BusyFileWait has nothing to wait for.
-std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds /*BusyFileWait*/) {
+std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds /*BusyFileWait*/,
+                                           TWaitFunction /*Wait*/) {
     return std::make_shared<TPosixFileSystem>();
 }
 

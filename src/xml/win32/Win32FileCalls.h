@@ -32,7 +32,8 @@ public:
 // The file system over Calls. NewFileSystem() gives the one over the calls set last by SetFileCalls, at
 // first the real ones.
 std::shared_ptr<IFileSystem> NewWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls,
-                                                std::chrono::milliseconds BusyFileWait = DefaultBusyFileWait);
+                                                std::chrono::milliseconds BusyFileWait = DefaultBusyFileWait,
+                                                TWaitFunction Wait = {});
 
 // The calls of every file system that NewFileSystem() makes from now on; none brings back the real ones. A
 // test copy of the program sets its own before anything opens a file.

@@ -60,9 +60,11 @@ bool IsMissing(DWORD Error) {
 }
 
 // Calls Try until it succeeds, fails with an error that Passing does not take for a passing one, or WaitMs
-// (about half a second unless given) have gone by. The last error is that of Try's last call.
+// (about half a second unless given) have gone by, passing the time between tries with Wait (sleeping
+// without one). The last error is that of Try's last call.
 template <class TTry, class TPassing>
-bool Retrying(TTry&& Try, TPassing&& Passing, ULONGLONG WaitMs = PassingErrorMs) {
+bool Retrying(TTry&& Try, TPassing&& Passing, ULONGLONG WaitMs = PassingErrorMs,
+              const TWaitFunction& Wait = {}) {
     const ULONGLONG Deadline = ::GetTickCount64() + WaitMs;
     for (DWORD Pause = 10;; Pause = std::min<DWORD>(Pause * 2, 80)) {
         if (Try())
@@ -72,7 +74,10 @@ bool Retrying(TTry&& Try, TPassing&& Passing, ULONGLONG WaitMs = PassingErrorMs)
             ::SetLastError(Error);
             return false;
         }
-        ::Sleep(Pause);
+        if (Wait)
+            Wait(std::chrono::milliseconds(Pause));
+        else
+            ::Sleep(Pause);
     }
 }
 
@@ -176,9 +181,11 @@ std::vector<std::wstring> OurTemporariesBeside(const std::wstring& FileName) {
 
 class TWin32FileSystem final : public IFileSystem {
 public:
-    TWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls, std::chrono::milliseconds BusyFileWait)
+    TWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls, std::chrono::milliseconds BusyFileWait,
+                     TWaitFunction Wait)
         : FCalls(std::move(Calls)),
-          FReadWaitMs(static_cast<ULONGLONG>(std::max<std::int64_t>(BusyFileWait.count(), 0))) {}
+          FReadWaitMs(static_cast<ULONGLONG>(std::max<std::int64_t>(BusyFileWait.count(), 0))),
+          FWait(std::move(Wait)) {}
 
     void Recover(const rtl::String& FileName) const override {
         const std::wstring Target = rtl::ToWide(FileName);
@@ -227,7 +234,7 @@ public:
                                                    OPEN_EXISTING));
                 return File.Valid();
             },
-            IsSharingError, FReadWaitMs);
+            IsSharingError, FReadWaitMs, FWait);
         if (!Opened) {
             const DWORD Error = ::GetLastError();
             const DWORD Attributes = FCalls->Attributes(Name.c_str());
@@ -398,13 +405,14 @@ private:
 
     std::shared_ptr<TWin32FileCalls> FCalls;
     ULONGLONG FReadWaitMs;
+    TWaitFunction FWait;
 };
 
 } // namespace
 
 std::shared_ptr<IFileSystem> NewWin32FileSystem(std::shared_ptr<TWin32FileCalls> Calls,
-                                                std::chrono::milliseconds BusyFileWait) {
-    return std::make_shared<TWin32FileSystem>(std::move(Calls), BusyFileWait);
+                                                std::chrono::milliseconds BusyFileWait, TWaitFunction Wait) {
+    return std::make_shared<TWin32FileSystem>(std::move(Calls), BusyFileWait, std::move(Wait));
 }
 
 namespace {
@@ -418,8 +426,8 @@ void SetFileCalls(std::shared_ptr<TWin32FileCalls> Calls) {
     InstalledCalls() = Calls ? std::move(Calls) : std::make_shared<TWin32FileCalls>();
 }
 
-std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds BusyFileWait) {
-    return NewWin32FileSystem(InstalledCalls(), BusyFileWait);
+std::shared_ptr<IFileSystem> NewFileSystem(std::chrono::milliseconds BusyFileWait, TWaitFunction Wait) {
+    return NewWin32FileSystem(InstalledCalls(), BusyFileWait, std::move(Wait));
 }
 
 } // namespace xml
