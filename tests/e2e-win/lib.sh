@@ -369,14 +369,15 @@ focus_shell_window() {
 # Nothing but Config.xml in the program's folder: no temporary file, no backup.
 only_config_left() { [[ $(ls -A "$(config_dir)") == Config.xml ]]; }
 
-# Holds Config.xml without sharing it for Seconds from now, in the background, as a scanner or a sync client
+# Holds File without sharing it for Seconds from now, in the background, as a scanner or a sync client
 # does at log-on (tavelko_e2e_hold.exe, built beside the shell program); returns once it is held.
-hold_config() { # seconds
+hold_file() { # file seconds
     local ready=$work/held
     rm -f "$ready"
     "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_hold.exe" \
-        "$(winepath_of "$(config_file)")" $(($1 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
+        "$(winepath_of "$1")" $(($2 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
     holder_pid=$!
     app_pids+=("$holder_pid")
-    retry 10 test -e "$ready" || fail "Config.xml could not be held"
+    retry 10 test -e "$ready" || fail "$(basename "$1") could not be held"
 }
+hold_config() { hold_file "$(config_file)" "$1"; }

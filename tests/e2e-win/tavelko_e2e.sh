@@ -525,6 +525,52 @@ scenario_heldlong() {
     check "the close too: $(cat "$(config_file)")" rewritten_config_is 14 35
 }
 
+# What a save cut off between the replace's two moves leaves: the old presets in Config.bak, the new ones
+# flushed to our temporary file, no Config.xml. At log-on a scanner may hold the temporary file.
+cut_off_save() { # old-set1 old-set2 new-set1 new-set2
+    rm -f "$(config_file)"
+    mkdir -p "$(config_dir)"
+    rewritten_config "$1" "$2" >"$(config_dir)/Config.bak"
+    touch -d '-1 minute' "$(config_dir)/Config.bak"
+    rewritten_config "$3" "$4" >"$(config_dir)/~tv4c2.tmp"
+}
+
+# The new presets of a cut-off save, held for 2 s at start: the start waits for them, as it does for a held
+# Config.xml, rather than letting the old ones win. Held for 10 s: the error box, with both copies kept;
+# "設定１", once the file is free again, brings the new presets back and keeps preset 2 from them.
+scenario_heldtemp() {
+    cut_off_save 3 35 14 17
+    hold_file "$(config_dir)/~tv4c2.tmp" 2
+    start_app
+    wait_main_window
+    check "no error box: the start waited for the new presets" no_error_box
+    screenshot heldtemp-loaded
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    wait_exit "$holder_pid" 10
+    check "the new presets were brought back: $(cat "$(config_file)")" rewritten_config_is 14 17
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+
+    cut_off_save 3 35 14 17
+    hold_file "$(config_dir)/~tv4c2.tmp" 10
+    start_app
+    retry 20 error_box >/dev/null || fail "no error box for new presets held for 10 s"
+    sleep 0.5
+    screenshot heldtemp-error-box
+    check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
+        test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak" -a -e "$(config_dir)/~tv4c2.tmp"
+    keys Return
+    wait_main_window
+    wait_exit "$holder_pid" 15
+    click_speed 5
+    click_button 設定１
+    check "設定１ keeps preset 2 from the new presets: $(cat "$(config_file)")" retry 5 rewritten_config_is 5 17
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the close too: $(cat "$(config_file)")" rewritten_config_is 5 17
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+}
+
 # The controls are the system's own, which Windows' accessibility reads by itself: the twenty speeds
 # radio buttons named 1 to 20 with the selected one checked, in a group box "移動速度", and a tool bar
 # whose buttons carry their captions. A radio item's default action (BM_CLICK) selects it for "更新".
