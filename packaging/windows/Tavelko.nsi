@@ -26,6 +26,10 @@ SetCompressor /SOLID lzma
 !define SHORTCUT_PRESET2 "Tavelko - 設定２を適用.lnk"
 ; How long a running copy has to close before it is ended, in milliseconds.
 !define CLOSE_TIMEOUT 5000
+; The shell's link object, through which a shortcut's key is read and set.
+!define CLSID_SHELL_LINK "{00021401-0000-0000-C000-000000000046}"
+!define IID_SHELL_LINK_W "{000214F9-0000-0000-C000-000000000046}"
+!define IID_PERSIST_FILE "{0000010B-0000-0000-C000-000000000046}"
 
 Name "Tavelko"
 OutFile "${OUTFILE}"
@@ -88,6 +92,87 @@ FunctionEnd
 !insertmacro DEFINE_CLOSE_RUNNING_COPY ""
 !insertmacro DEFINE_CLOSE_RUNNING_COPY "un."
 
+; The shortcut key (the HotKey of IShellLinkW: key code and modifiers) of the shortcut whose path is on the
+; stack, in its place; 0 for a shortcut without one, or no shortcut there.
+;   Push path / Call ShortcutKey / Pop key
+Function ShortcutKey
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    StrCpy $4 0
+    ${If} ${FileExists} $0
+        ; CLSCTX_INPROC_SERVER
+        System::Call "ole32::CoCreateInstance(g '${CLSID_SHELL_LINK}', p 0, i 1, g '${IID_SHELL_LINK_W}', *p .r1) i .r3"
+        ${If} $3 = 0
+            ; QueryInterface, IPersistFile::Load (STGM_READ), IShellLinkW::GetHotkey
+            System::Call "$1->0(g '${IID_PERSIST_FILE}', *p .r2) i .r3"
+            ${If} $3 = 0
+                System::Call "$2->5(w r0, i 0) i .r3"
+                ${If} $3 = 0
+                    System::Call "$1->12(*h r4r4) i .r3"
+                    ${If} $3 <> 0
+                        StrCpy $4 0
+                    ${EndIf}
+                ${EndIf}
+                System::Call "$2->2()"
+            ${EndIf}
+            System::Call "$1->2()"
+        ${EndIf}
+    ${EndIf}
+    StrCpy $0 $4
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
+; Gives the shortcut a key: Push path / Push key / Call SetShortcutKey
+Function SetShortcutKey
+    Exch $1
+    Exch
+    Exch $0
+    Push $2
+    Push $3
+    Push $4
+    System::Call "ole32::CoCreateInstance(g '${CLSID_SHELL_LINK}', p 0, i 1, g '${IID_SHELL_LINK_W}', *p .r2) i .r3"
+    ${If} $3 = 0
+        ; QueryInterface, IPersistFile::Load (STGM_READWRITE), IShellLinkW::SetHotkey, IPersistFile::Save
+        System::Call "$2->0(g '${IID_PERSIST_FILE}', *p .r4) i .r3"
+        ${If} $3 = 0
+            System::Call "$4->5(w r0, i 2) i .r3"
+            ${If} $3 = 0
+                System::Call "$2->13(h r1) i .r3"
+                System::Call "$4->6(w r0, i 1) i .r3"
+            ${EndIf}
+            System::Call "$4->2()"
+        ${EndIf}
+        System::Call "$2->2()"
+    ${EndIf}
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $0
+    Pop $1
+FunctionEnd
+
+; Writes the Start-menu shortcut LINK to the installed program with ARGS. A key that the user gave the
+; shortcut there (Properties, "ショートカット キー") stays: a new shortcut would come without it. (This mends an
+; upgrade that wrote every shortcut afresh and so took their keys away.)
+!macro PROGRAM_SHORTCUT LINK ARGS
+    Push "${LINK}"
+    Call ShortcutKey
+    Pop $R9
+    CreateShortcut "${LINK}" "$INSTDIR\Tavelko.exe" "${ARGS}" "$INSTDIR\Tavelko.exe" 0
+    ${If} $R9 <> 0
+        Push "${LINK}"
+        Push $R9
+        Call SetShortcutKey
+    ${EndIf}
+!macroend
+
 Section "Tavelko (必須)" SecProgram
     SectionIn RO
     SetShellVarContext current
@@ -96,12 +181,12 @@ Section "Tavelko (必須)" SecProgram
     File "/oname=Tavelko.exe" "${PROGRAM}"
     File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
-    CreateShortcut "$SMPROGRAMS\Tavelko.lnk" "$INSTDIR\Tavelko.exe"
-    ; One shortcut per verb, so that the user can give it a key (Properties, "ショートカット キー"); each hands
-    ; its verb to the running copy, or starts one in the tray that does it.
-    CreateShortcut "$SMPROGRAMS\${SHORTCUT_NEXT}" "$INSTDIR\Tavelko.exe" "/Next" "$INSTDIR\Tavelko.exe" 0
-    CreateShortcut "$SMPROGRAMS\${SHORTCUT_PRESET1}" "$INSTDIR\Tavelko.exe" "/Preset1" "$INSTDIR\Tavelko.exe" 0
-    CreateShortcut "$SMPROGRAMS\${SHORTCUT_PRESET2}" "$INSTDIR\Tavelko.exe" "/Preset2" "$INSTDIR\Tavelko.exe" 0
+    !insertmacro PROGRAM_SHORTCUT "$SMPROGRAMS\Tavelko.lnk" ""
+    ; One shortcut per verb, so that the user can give it a key; each hands its verb to the running copy, or
+    ; starts one in the tray that does it.
+    !insertmacro PROGRAM_SHORTCUT "$SMPROGRAMS\${SHORTCUT_NEXT}" "/Next"
+    !insertmacro PROGRAM_SHORTCUT "$SMPROGRAMS\${SHORTCUT_PRESET1}" "/Preset1"
+    !insertmacro PROGRAM_SHORTCUT "$SMPROGRAMS\${SHORTCUT_PRESET2}" "/Preset2"
 
     ; The entry of "Apps & features".
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavelko"

@@ -180,8 +180,20 @@ scenario_upgrade() {
     check "without the choice, Windows no longer starts the program" no_reg_value "$run_key" Tavelko
 }
 
+# A shortcut's key as the shell keeps it: the HotKey field at offset 0x40 of the link's header, the key code
+# in its low byte and the modifiers in its high byte, four hex digits ("064e" for Ctrl+Alt+N). lnkinfo
+# cannot tell: it prints 0 for every key.
+shortcut_key() { # lnk
+    od -An -tx2 -j64 -N2 "$1" | tr -d ' '
+}
+# Gives the shortcut a key, as its Properties' "ショートカット キー" does.
+set_shortcut_key() { # lnk hex4
+    printf "\\x${2:2:2}\\x${2:0:2}" | dd of="$1" bs=1 seek=64 conv=notrunc status=none
+}
+
 # The Start-menu shortcuts of the verbs, read with lnkinfo: each starts the installed program with its
-# verb. The uninstaller takes them out with the rest.
+# verb. The keys a user gave them stay when a newer version is installed over them. The uninstaller takes
+# them out with the rest.
 scenario_shortcuts() {
     install_silently
     check_installed
@@ -199,6 +211,24 @@ scenario_shortcuts() {
         check "the shortcut for $verb passes $verb" \
             grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
     done
+
+    # Ctrl+Alt+T, Ctrl+Alt+N, Ctrl+Alt+1; preset 2 keeps none.
+    local keyed=("Tavelko.lnk:0654" "Tavelko - 次の速度.lnk:064e" "Tavelko - 設定１を適用.lnk:0631"
+        "Tavelko - 設定２を適用.lnk:0000")
+    local entry
+    for entry in "${keyed[@]}"; do
+        set_shortcut_key "$menu/${entry%:*}" "${entry##*:}"
+        check "${entry%:*} has the key ${entry##*:}" test "$(shortcut_key "$menu/${entry%:*}")" = "${entry##*:}"
+    done
+    install_silently
+    check_installed
+    for entry in "${keyed[@]}"; do
+        check "${entry%:*} keeps its key ${entry##*:} over an install (got $(shortcut_key "$menu/${entry%:*}"))" \
+            test "$(shortcut_key "$menu/${entry%:*}")" = "${entry##*:}"
+    done
+    check "the shortcut for /Next still passes /Next" \
+        grep -qE "Command line arguments[[:space:]]*: /Next\$" <<<"$(lnkinfo "$menu/Tavelko - 次の速度.lnk" 2>&1)"
+
     wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
     retry 60 nothing_installed || fail "still installed after the uninstaller"
     check "the uninstaller removed the shortcuts of the verbs: $(ls "$menu" 2>&1)" \
