@@ -5,10 +5,14 @@
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
 #include "os/RegionalSettings.h"
+#include "rtl/Translation.h"
 #include "support/Orvin.h"
 #include "ui/Backend.h"
 
 int main(int argc, char** argv) {
+    // The language of every text, --help's included, is chosen while this is the only thread: it sets the
+    // locale and the environment.
+    rtl::ChooseLanguage();
     if (const auto Answered = app::TakePlatformOptions(argc, argv)) {
         return *Answered;
     }

@@ -2,6 +2,7 @@
 
 #include "os/MouseSpeed.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "settings/XMLIniFiles.h"
 #include "support/Orvin.h"
 #include "ui/Application.h"
@@ -25,7 +26,11 @@ constexpr std::int32_t kFallbackSpeed = 10;
 constexpr std::chrono::seconds kStartBusyFileWait{5};
 
 const char16_t* const kPresetNames[] = {nullptr, u"Set1", u"Set2"};
-const char16_t* const kPresetCaptions[] = {nullptr, u"設定１(", u"設定２("};
+// TRANSLATORS: the caption of a preset's tool button once it holds a speed (%1$s): preset 1 (the noun).
+const char* const kPresetCaptions[] = {nullptr, rtl::TrNoop("設定１(%1$s)"),
+                                       // TRANSLATORS: the caption of a preset's tool button once it holds a
+                                       // speed (%1$s): preset 2 (the noun).
+                                       rtl::TrNoop("設定２(%1$s)")};
 
 rtl::String ConfigFileName() {
     return support::UserAppDataDir() + u"Config.xml";
@@ -53,17 +58,22 @@ TmainForm::TmainForm(ui::TApplication& Application, os::IMouseSpeed& MouseSpeed,
     ToolBar.SetTabOrder(1);
     const struct {
         ui::TToolButton& Button;
-        const char16_t* Caption;
+        const char* Caption;
         void (TmainForm::*Click)(ui::TObject*);
     } Buttons[] = {
-        {TBApply, u"更新", &TmainForm::TBApplyClick},
+        // TRANSLATORS: a tool button: applies the chosen speed to the system.
+        {TBApply, rtl::TrNoop("更新"), &TmainForm::TBApplyClick},
         {ToolButton1, nullptr, nullptr},
-        {TBMin, u"最小化", &TmainForm::TBMinClick},
+        // TRANSLATORS: a tool button: hides the window to the tray.
+        {TBMin, rtl::TrNoop("最小化"), &TmainForm::TBMinClick},
         {ToolButton2, nullptr, nullptr},
-        {TBSet1, u"設定１", &TmainForm::TBSet1Click},
-        {TBSet2, u"設定２", &TmainForm::TBSet2Click},
+        // TRANSLATORS: a tool button that keeps the chosen speed as preset 1; "preset 1" is a noun here.
+        {TBSet1, rtl::TrNoop("設定１"), &TmainForm::TBSet1Click},
+        // TRANSLATORS: a tool button that keeps the chosen speed as preset 2; "preset 2" is a noun here.
+        {TBSet2, rtl::TrNoop("設定２"), &TmainForm::TBSet2Click},
         {ToolButton3, nullptr, nullptr},
-        {TBClose, u"終了", &TmainForm::TBCloseClick},
+        // TRANSLATORS: a tool button: closes the program.
+        {TBClose, rtl::TrNoop("終了"), &TmainForm::TBCloseClick},
         {ToolButton4, nullptr, nullptr},
     };
     for (const auto& B : Buttons) {
@@ -71,7 +81,7 @@ TmainForm::TmainForm(ui::TApplication& Application, os::IMouseSpeed& MouseSpeed,
             B.Button.SetStyle(ui::TToolButtonStyle::tbsSeparator);
             B.Button.SetWidth(8);
         } else {
-            B.Button.SetCaption(B.Caption);
+            B.Button.SetCaption(rtl::Tr(B.Caption));
             B.Button.SetAutoSize(true);
             B.Button.OnClick = [this, Click = B.Click](ui::TObject* Sender) {
                 (this->*Click)(Sender);
@@ -81,7 +91,8 @@ TmainForm::TmainForm(ui::TApplication& Application, os::IMouseSpeed& MouseSpeed,
     }
 
     RGSPEED.SetAlign(ui::TAlign::alClient);
-    RGSPEED.SetCaption(u"移動速度");
+    // TRANSLATORS: the caption of the group of the twenty speeds: the pointer's speed.
+    RGSPEED.SetCaption(rtl::Tr("移動速度"));
     RGSPEED.SetColumns(5);
     std::vector<rtl::String> Items;
     for (int I = 1; I <= 20; ++I) {
@@ -231,7 +242,7 @@ void TmainForm::SavePresets() {
 
 void TmainForm::ShowPreset(std::size_t Slot) {
     ui::TToolButton& Button = Slot == 1 ? TBSet1 : TBSet2;
-    Button.SetCaption(kPresetCaptions[Slot] + Decimal(MSet[Slot]) + u")");
+    Button.SetCaption(rtl::TrFormat(kPresetCaptions[Slot], {Decimal(MSet[Slot])}));
 }
 
 void TmainForm::ApplyMouseSpeed(std::int32_t Speed) {
