@@ -535,12 +535,12 @@ cut_off_save() { # old-set1 old-set2 new-set1 new-set2
     rewritten_config "$3" "$4" >"$(config_dir)/~tv4c2.tmp"
 }
 
-# The new presets of a cut-off save, held for 2 s at start: the start waits for them, as it does for a held
+# The new presets of a cut-off save, held for 4 s at start: the start waits for them, as it does for a held
 # Config.xml, rather than letting the old ones win. Held for 10 s: the error box, with both copies kept;
 # "設定１", once the file is free again, brings the new presets back and keeps preset 2 from them.
 scenario_heldtemp() {
     cut_off_save 3 35 14 17
-    hold_file "$(config_dir)/~tv4c2.tmp" 2
+    hold_file "$(config_dir)/~tv4c2.tmp" 4
     start_app
     wait_main_window
     check "no error box: the start waited for the new presets" no_error_box
@@ -559,6 +559,12 @@ scenario_heldtemp() {
     screenshot heldtemp-error-box
     check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
         test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak" -a -e "$(config_dir)/~tv4c2.tmp"
+    # The second start's box came up without the keyboard: a click gives it.
+    local box X Y
+    box=$(error_box)
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
     keys Return
     wait_main_window
     wait_exit "$holder_pid" 15

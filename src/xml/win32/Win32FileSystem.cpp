@@ -206,7 +206,8 @@ public:
                     Raise(u"ファイルを元に戻せません", FileName, SystemMessage(Error) + Kept(Backup, Temp));
             }
             if (!Restored && !MovedInPlace(Backup, Target, FReadWaitMs))
-                Raise(u"ファイルを元に戻せません", FileName, SystemMessage(::GetLastError()) + Kept(Backup, L""));
+                Raise(u"ファイルを元に戻せません", FileName,
+                      SystemMessage(::GetLastError()) + Kept(Backup, L""));
         }
         // A file that a save of ours holds open refuses to go; so does anything else in use.
         for (const std::wstring& Temp : Temporaries)
