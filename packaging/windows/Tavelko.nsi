@@ -26,10 +26,6 @@ SetCompressor /SOLID lzma
 !define SHORTCUT_PRESET2 "Tavelko - 設定２を適用.lnk"
 ; How long a running copy has to close before it is ended, in milliseconds.
 !define CLOSE_TIMEOUT 5000
-; The shell's link object, through which a shortcut's key is read and set.
-!define CLSID_SHELL_LINK "{00021401-0000-0000-C000-000000000046}"
-!define IID_SHELL_LINK_W "{000214F9-0000-0000-C000-000000000046}"
-!define IID_PERSIST_FILE "{0000010B-0000-0000-C000-000000000046}"
 
 Name "Tavelko"
 OutFile "${OUTFILE}"
@@ -92,8 +88,13 @@ FunctionEnd
 !insertmacro DEFINE_CLOSE_RUNNING_COPY ""
 !insertmacro DEFINE_CLOSE_RUNNING_COPY "un."
 
-; The shortcut key (the HotKey of IShellLinkW: key code and modifiers) of the shortcut whose path is on the
-; stack, in its place; 0 for a shortcut without one, or no shortcut there.
+; A shortcut's key is the HotKey field of the link's header ([MS-SHLLINK] ShellLinkHeader, which begins with
+; its size, 0x4C): two bytes at offset 0x40, the key code and then the modifiers.
+!define LINK_HEADER_SIZE 76
+!define LINK_HOTKEY_OFFSET 64
+
+; The key of the shortcut whose path is on the stack, in its place; 0 for a shortcut without one, or no
+; shortcut there.
 ;   Push path / Call ShortcutKey / Pop key
 Function ShortcutKey
     Exch $0
@@ -102,24 +103,20 @@ Function ShortcutKey
     Push $3
     Push $4
     StrCpy $4 0
-    ${If} ${FileExists} $0
-        ; CLSCTX_INPROC_SERVER
-        System::Call "ole32::CoCreateInstance(g '${CLSID_SHELL_LINK}', p 0, i 1, g '${IID_SHELL_LINK_W}', *p .r1) i .r3"
-        ${If} $3 = 0
-            ; QueryInterface, IPersistFile::Load (STGM_READ), IShellLinkW::GetHotkey
-            System::Call "$1->0(g '${IID_PERSIST_FILE}', *p .r2) i .r3"
-            ${If} $3 = 0
-                System::Call "$2->5(w r0, i 0) i .r3"
-                ${If} $3 = 0
-                    System::Call "$1->12(*h r4r4) i .r3"
-                    ${If} $3 <> 0
-                        StrCpy $4 0
-                    ${EndIf}
-                ${EndIf}
-                System::Call "$2->2()"
+    ClearErrors
+    FileOpen $1 $0 r
+    ${IfNot} ${Errors}
+        FileReadByte $1 $2
+        ${If} $2 = ${LINK_HEADER_SIZE}
+            FileSeek $1 ${LINK_HOTKEY_OFFSET} SET
+            FileReadByte $1 $2
+            FileReadByte $1 $3
+            ${IfNot} ${Errors}
+                IntOp $4 $3 << 8
+                IntOp $4 $4 | $2
             ${EndIf}
-            System::Call "$1->2()"
         ${EndIf}
+        FileClose $1
     ${EndIf}
     StrCpy $0 $4
     Pop $4
@@ -136,22 +133,17 @@ Function SetShortcutKey
     Exch $0
     Push $2
     Push $3
-    Push $4
-    System::Call "ole32::CoCreateInstance(g '${CLSID_SHELL_LINK}', p 0, i 1, g '${IID_SHELL_LINK_W}', *p .r2) i .r3"
-    ${If} $3 = 0
-        ; QueryInterface, IPersistFile::Load (STGM_READWRITE), IShellLinkW::SetHotkey, IPersistFile::Save
-        System::Call "$2->0(g '${IID_PERSIST_FILE}', *p .r4) i .r3"
-        ${If} $3 = 0
-            System::Call "$4->5(w r0, i 2) i .r3"
-            ${If} $3 = 0
-                System::Call "$2->13(h r1) i .r3"
-                System::Call "$4->6(w r0, i 1) i .r3"
-            ${EndIf}
-            System::Call "$4->2()"
-        ${EndIf}
-        System::Call "$2->2()"
+    ClearErrors
+    ; Read and write, the content kept.
+    FileOpen $2 $0 a
+    ${IfNot} ${Errors}
+        FileSeek $2 ${LINK_HOTKEY_OFFSET} SET
+        IntOp $3 $1 & 0xFF
+        FileWriteByte $2 $3
+        IntOp $3 $1 >> 8
+        FileWriteByte $2 $3
+        FileClose $2
     ${EndIf}
-    Pop $4
     Pop $3
     Pop $2
     Pop $0
