@@ -5,6 +5,7 @@
 #   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
 #   make package  build the Debian package and the Windows installer into build/packages/
+#   make po     make po/tavelko.pot from the sources again and merge it into every po/*.po
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all deps run test test-unit test-e2e test-package test-windows format-check icons-check fuzz bench windows linux \
-	linux-asan package format clean
+	linux-asan package format clean po
 
 all: linux
 
@@ -49,6 +50,9 @@ package: deps
 	cmake --build --preset windows -j $(JOBS) --target installer
 	cp build/windows/packages/* build/packages/
 	@ls -l build/packages
+
+po: deps
+	scripts/update-po
 
 format-check: deps
 	scripts/check-format

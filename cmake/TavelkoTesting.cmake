@@ -21,6 +21,22 @@ if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
     endif()
     include(GoogleTest)
 endif()
+if((TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS) AND NOT CMAKE_CROSSCOMPILING)
+    # The locales that the language tests choose, made from the sources of Debian's locales package into a
+    # folder of the build (the tests' LOCPATH), whatever the machine has generated.
+    set(TAVELKO_TEST_LOCPATH ${CMAKE_BINARY_DIR}/test-locales)
+    find_program(TAVELKO_LOCALEDEF localedef REQUIRED)
+    set(locales)
+    foreach(locale C en_US ja_JP de_DE)
+        set(folder ${TAVELKO_TEST_LOCPATH}/${locale}.UTF-8)
+        add_custom_command(OUTPUT ${folder}/LC_CTYPE
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVELKO_TEST_LOCPATH}
+            COMMAND ${TAVELKO_LOCALEDEF} -c -i ${locale} -f UTF-8 ${folder}
+            COMMENT "Making the locale ${locale}.UTF-8 for the tests")
+        list(APPEND locales ${folder}/LC_CTYPE)
+    endforeach()
+    add_custom_target(test_locales DEPENDS ${locales})
+endif()
 if(TAVELKO_BENCH)
     find_package(benchmark REQUIRED)
     add_custom_target(benchmarks)

@@ -5,6 +5,7 @@
 #include "app/main.h"
 #include "os/InstanceGuard.h"
 #include "os/MouseSpeed.h"
+#include "rtl/Translation.h"
 #include "ui/Application.h"
 #include "ui/Backend.h"
 
@@ -36,8 +37,9 @@ int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
     }
     const rtl::String Reason =
         Result.Outcome == ui::TDelivery::dlRefused
-            ? rtl::String(u"起動中の Tavelko はメッセージを表示しているため、受け付けませんでした")
-            : u"起動中の Tavelko に届きませんでした: " + Result.Reason;
+            ? rtl::Tr("起動中の Tavelko はメッセージを表示しているため、受け付けませんでした")
+            // TRANSLATORS: a verb could not reach the running copy; %1$s is the reason.
+            : rtl::TrFormat("起動中の Tavelko に届きませんでした: %1$s", {Result.Reason});
     std::string Program = ProgramPath;
     Program = Program.substr(Program.find_last_of("/\\") + 1);
     std::fprintf(stderr, "%s: %s\n", Program.c_str(), rtl::StringToUtf8(Reason).c_str());

@@ -3,6 +3,7 @@
 #include "rtl/DateTimeText.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FloatText.h"
+#include "rtl/Translation.h"
 
 namespace os {
 
@@ -19,9 +20,11 @@ rtl::TDateTime TextToDateTime(rtl::StringView Text, const IDateParser& Parser,
         return Value;
     case TDateParseStatus::Overflow:
         throw rtl::EVariantOverflowError(
-            u"String 型から Date 型へのバリアント型変換でのオーバーフローエラー");
+            // TRANSLATORS: a settings value whose date is out of range; String and Date are the names of
+            // the types.
+            rtl::Tr("String 型から Date 型へのバリアント型変換でのオーバーフローエラー"));
     case TDateParseStatus::Failed:
-        throw rtl::EVariantError(u"String 型から Date 型へのバリアント型変換でエラーが発生しました");
+        throw rtl::EVariantError(rtl::Tr("String 型から Date 型へのバリアント型変換でエラーが発生しました"));
     case TDateParseStatus::NotADate:
         break;
     }
@@ -29,7 +32,8 @@ rtl::TDateTime TextToDateTime(rtl::StringView Text, const IDateParser& Parser,
         return Value;
     if (rtl::TryStrToDecimal(Text, Value, Settings))
         return Value;
-    throw rtl::EVariantTypeCastError(u"String型から Date 型へのバリアント型変換はできません");
+    // TRANSLATORS: a settings value that is no date; String and Date are the names of the types.
+    throw rtl::EVariantTypeCastError(rtl::Tr("String型から Date 型へのバリアント型変換はできません"));
 }
 
 } // namespace os

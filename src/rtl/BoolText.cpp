@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/FloatText.h"
+#include "rtl/Translation.h"
 
 namespace rtl {
 
@@ -17,7 +18,8 @@ bool StrToBool(StringView Text, const TFormatSettings& Settings) {
         return true;
     if (SameTextAscii(Text, u"False"))
         return false;
-    throw EConvertError(u"'" + String(Text) + u"' は正しい論理型ではありません");
+    // TRANSLATORS: a settings value (%1$s) that is no Boolean (True or False).
+    throw EConvertError(TrFormat("'%1$s' は正しい論理型ではありません", {Text}));
 }
 
 } // namespace rtl

@@ -3,6 +3,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FloatText.h"
+#include "rtl/Translation.h"
 
 #include <chrono>
 #include <vector>
@@ -165,7 +166,8 @@ void AppendNumber(String& Out, int Value, int Width) {
 }
 
 [[noreturn]] void RaiseNotDate(TDateTime Value) {
-    throw EConvertError(u"'" + FloatToStr(Value, TFormatSettings()) + u"' は正しい日付ではありません");
+    throw EConvertError(
+        TrFormat("'%1$s' は正しい日付ではありません", {FloatToStr(Value, TFormatSettings())}));
 }
 
 bool IsNumeric(TField F) {

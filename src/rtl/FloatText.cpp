@@ -1,6 +1,7 @@
 #include "rtl/FloatText.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 
 #include <charconv>
 #include <cmath>
@@ -186,7 +187,7 @@ bool TryStrToDecimal(StringView Text, double& Value, const TFormatSettings& Sett
 }
 
 void RaiseNotFloat(StringView Text) {
-    throw EConvertError(u"'" + String(Text) + u"' は浮動小数点数ではありません");
+    throw EConvertError(TrFormat("'%1$s' は浮動小数点数ではありません", {Text}));
 }
 
 double StrToFloat(StringView Text, const TFormatSettings& Settings) {

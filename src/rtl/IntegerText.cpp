@@ -1,6 +1,7 @@
 #include "rtl/IntegerText.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 
 #include <limits>
 #include <type_traits>
@@ -75,7 +76,7 @@ template <typename T> bool TryParse(StringView Text, T& Value) {
 }
 
 [[noreturn]] void RaiseNotInteger(StringView Text) {
-    throw EConvertError(u"'" + String(Text) + u"' は整数ではありません");
+    throw EConvertError(TrFormat("'%1$s' は整数ではありません", {Text}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "settings/XMLIniFiles.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "xml/XMLDocument.h"
 
 namespace settings {
@@ -34,7 +35,10 @@ std::int32_t VariantToInteger(const rtl::String& Text) {
     }
     Value = Negative ? -Value : Value;
     if (!Digits || I != End || Value > INT32_MAX || Value < INT32_MIN) {
-        throw rtl::EVariantTypeCastError(u"UnicodeString型から Integer 型へのバリアント型変換はできません");
+        throw rtl::EVariantTypeCastError(
+            // TRANSLATORS: a settings value that is no integer; UnicodeString and Integer are the names of
+            // the types.
+            rtl::Tr("UnicodeString型から Integer 型へのバリアント型変換はできません"));
     }
     return static_cast<std::int32_t>(Value);
 }

@@ -3,6 +3,7 @@
 #include "xml/XMLDocument.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "xml/XMLDeclaration.h"
 #include "xml/XMLNames.h"
 #include "xml/XMLParser.h"
@@ -22,11 +23,18 @@ class TXMLDocument;
 using TNodeRef = std::shared_ptr<TXMLNode>;
 
 [[noreturn]] void NotFound(const rtl::String& Name) {
-    throw rtl::EXMLDocError(u"ノード \"" + Name + u"\" が見つかりません");
+    throw rtl::EXMLDocError(rtl::TrFormat("ノード \"%1$s\" が見つかりません", {Name}));
+}
+
+// The detail of a document nested deeper than the parser takes.
+rtl::String MaxDepthDetail() {
+    // TRANSLATORS: the greatest depth of nested elements (%1$s) that a document may have.
+    return rtl::TrFormat("最大 %1$s", {rtl::IntToStr(MaxElementDepth)});
 }
 
 [[noreturn]] void BadIndex(int Index) {
-    throw rtl::EListError(u"リストのインデックスが範囲を超えています (" + rtl::IntToStr(Index) + u")");
+    throw rtl::EListError(
+        rtl::TrFormat("リストのインデックスが範囲を超えています (%1$s)", {rtl::IntToStr(Index)}));
 }
 
 class TNullBuilder final : public IXMLBuilder {
@@ -264,7 +272,7 @@ public:
 private:
     const TNodeRef& DocNode() const {
         if (!FDocNode) {
-            throw rtl::EXMLDocError(u"XML ドキュメントがアクティブではありません");
+            throw rtl::EXMLDocError(rtl::Tr("XML ドキュメントがアクティブではありません"));
         }
         return FDocNode;
     }
@@ -311,8 +319,7 @@ public:
                       std::vector<TXMLAttribute> Attributes) override {
         FlushText();
         if (++FDepth > MaxElementDepth) {
-            throw rtl::Exception(
-                ParseErrorReason(TParseErrorKind::TooDeep, u"最大 " + rtl::IntToStr(MaxElementDepth)));
+            throw rtl::Exception(ParseErrorReason(TParseErrorKind::TooDeep, MaxDepthDetail()));
         }
         auto E = std::make_shared<TXMLNode>(TNodeType::ntElement, QName);
         E->FData = NamespaceURI;
@@ -459,7 +466,7 @@ int TXMLNodeList::Delete(const rtl::String& Name) {
 
 int TXMLNodeList::Insert(int Index, TNodeRef Node) {
     if (!FOwner) {
-        throw rtl::EXMLDocError(u"ノード \"" + Node->NodeName() + u"\" はここに追加できません");
+        throw rtl::EXMLDocError(rtl::TrFormat("ノード \"%1$s\" はここに追加できません", {Node->NodeName()}));
     }
     const std::size_t Pos = Index < 0 ? FItems.size() : static_cast<std::size_t>(Index);
     Node->FParent = FOwner;
@@ -598,7 +605,7 @@ void TXMLNode::MarkModified() const {
 
 void TXMLNode::SetNodeValue(const rtl::String& Value) {
     if (FType == TNodeType::ntElement || FType == TNodeType::ntDocument || FType == TNodeType::ntDocType) {
-        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には値を設定できません");
+        throw rtl::EXMLDocError(rtl::TrFormat("ノード \"%1$s\" には値を設定できません", {NodeName()}));
     }
     FData = Value;
     MarkModified();
@@ -615,7 +622,8 @@ rtl::String TXMLNode::Text() const {
     if (Items.size() == 1 && Items[0]->IsTextLike()) {
         return Items[0]->FData;
     }
-    throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
+    throw rtl::EXMLDocError(
+        rtl::TrFormat("要素 \"%1$s\" には単一のテキスト ノードが含まれていません", {FName}));
 }
 
 void TXMLNode::SetText(const rtl::String& Value) {
@@ -629,17 +637,18 @@ void TXMLNode::SetText(const rtl::String& Value) {
     } else if (Items.size() == 1 && Items[0]->IsTextLike()) {
         Items[0]->FData = Value;
     } else {
-        throw rtl::EXMLDocError(u"要素 \"" + FName + u"\" には単一のテキスト ノードが含まれていません");
+        throw rtl::EXMLDocError(
+            rtl::TrFormat("要素 \"%1$s\" には単一のテキスト ノードが含まれていません", {FName}));
     }
     MarkModified();
 }
 
 void TXMLNode::SetAttribute(const rtl::String& Name, const rtl::String& Value) {
     if (FType != TNodeType::ntElement) {
-        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には属性を設定できません");
+        throw rtl::EXMLDocError(rtl::TrFormat("ノード \"%1$s\" には属性を設定できません", {NodeName()}));
     }
     if (!IsLoadableName(Name)) {
-        throw rtl::EXMLDocError(u"\"" + Name + u"\" は正しい属性名ではありません");
+        throw rtl::EXMLDocError(rtl::TrFormat("\"%1$s\" は正しい属性名ではありません", {Name}));
     }
     bool Found = false;
     for (auto& A : FAttributes) {
@@ -678,22 +687,21 @@ bool TXMLNode::LookupNamespace(rtl::StringView Prefix, rtl::String& Uri) const {
 IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
     if (FType == TNodeType::ntDocument) {
         if (!FDocument) {
-            throw rtl::EXMLDocError(u"ドキュメントのないノードには追加できません");
+            throw rtl::EXMLDocError(rtl::Tr("ドキュメントのないノードには追加できません"));
         }
         return FDocument->AddChild(TagName);
     }
     if (FType != TNodeType::ntElement) {
-        throw rtl::EXMLDocError(u"ノード \"" + NodeName() + u"\" には子要素を追加できません");
+        throw rtl::EXMLDocError(rtl::TrFormat("ノード \"%1$s\" には子要素を追加できません", {NodeName()}));
     }
     if (!IsLoadableName(TagName)) {
-        throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
+        throw rtl::EXMLDocError(rtl::TrFormat("\"%1$s\" は正しい要素名ではありません", {TagName}));
     }
     if (Index < -1 || Index > Children().Count()) {
         BadIndex(Index);
     }
     if (Level() + 1 > MaxElementDepth) { // an element's level is its depth, the document element's 1
-        throw rtl::EXMLDocError(
-            ParseErrorReason(TParseErrorKind::TooDeep, u"最大 " + rtl::IntToStr(MaxElementDepth)));
+        throw rtl::EXMLDocError(ParseErrorReason(TParseErrorKind::TooDeep, MaxDepthDetail()));
     }
     auto Child = std::make_shared<TXMLNode>(TNodeType::ntElement, TagName);
     const rtl::StringView Prefix = PrefixOf(TagName);
@@ -706,8 +714,8 @@ IXMLNodePtr TXMLNode::AddChild(const rtl::String& TagName, int Index) {
         Child->FData = FData;
     } else if (Prefix == u"xmlns" || !LookupNamespace(Prefix, Child->FData)) {
         // No declaration is made on our own: such an element would not load again.
-        throw rtl::EXMLDocError(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
-                                u"\" が宣言されていません");
+        throw rtl::EXMLDocError(
+            rtl::TrFormat("名前空間のプレフィックス \"%1$s\" が宣言されていません", {Prefix}));
     }
 
     TXMLDocument* Doc = OwnerDocument();
@@ -776,16 +784,16 @@ IXMLNodePtr TXMLDocument::DocumentElement() const {
 IXMLNodePtr TXMLDocument::AddChild(const rtl::String& TagName) {
     const TNodeRef& Doc = DocNode();
     if (DocumentElement()) {
-        throw rtl::EXMLDocError(u"ドキュメントの要素は既にあります");
+        throw rtl::EXMLDocError(rtl::Tr("ドキュメントの要素は既にあります"));
     }
     if (!IsLoadableName(TagName)) {
-        throw rtl::EXMLDocError(u"\"" + TagName + u"\" は正しい要素名ではありません");
+        throw rtl::EXMLDocError(rtl::TrFormat("\"%1$s\" は正しい要素名ではありません", {TagName}));
     }
     rtl::String Uri;
     const rtl::StringView Prefix = PrefixOf(TagName);
     if (!Prefix.empty() && Prefix != u"xml") {
-        throw rtl::EXMLDocError(u"名前空間のプレフィックス \"" + rtl::String(Prefix) +
-                                u"\" が宣言されていません");
+        throw rtl::EXMLDocError(
+            rtl::TrFormat("名前空間のプレフィックス \"%1$s\" が宣言されていません", {Prefix}));
     }
     if (Prefix == u"xml") {
         Uri = XmlNamespace;

@@ -1,5 +1,7 @@
 #include "xml/XMLParser.h"
 
+#include "rtl/Translation.h"
+
 namespace xml {
 
 namespace {
@@ -7,26 +9,27 @@ namespace {
 struct TParseErrorText {
     TParseErrorKind Kind;
     std::string_view Name;
-    const char16_t* Text;
+    const char* Text; // a message id
 };
 
 constexpr TParseErrorText ParseErrorTexts[] = {
-    {TParseErrorKind::NoElement, "no-element", u"ドキュメントの要素がありません"},
-    {TParseErrorKind::Syntax, "syntax", u"XML の構文が正しくありません"},
-    {TParseErrorKind::Truncated, "truncated", u"ドキュメントが途中で終わっています"},
-    {TParseErrorKind::TagMismatch, "tag-mismatch", u"終了タグが開始タグと一致しません"},
-    {TParseErrorKind::DuplicateAttribute, "duplicate-attribute", u"属性が重複しています"},
+    {TParseErrorKind::NoElement, "no-element", rtl::TrNoop("ドキュメントの要素がありません")},
+    {TParseErrorKind::Syntax, "syntax", rtl::TrNoop("XML の構文が正しくありません")},
+    {TParseErrorKind::Truncated, "truncated", rtl::TrNoop("ドキュメントが途中で終わっています")},
+    {TParseErrorKind::TagMismatch, "tag-mismatch", rtl::TrNoop("終了タグが開始タグと一致しません")},
+    {TParseErrorKind::DuplicateAttribute, "duplicate-attribute", rtl::TrNoop("属性が重複しています")},
     {TParseErrorKind::JunkAfterElement, "junk-after-element",
-     u"ドキュメントの要素の後に余分な内容があります"},
-    {TParseErrorKind::UndefinedEntity, "undefined-entity", u"エンティティが定義されていません"},
-    {TParseErrorKind::ExternalEntity, "external-entity", u"外部エンティティは読み込めません"},
-    {TParseErrorKind::EntityExpansion, "entity-expansion", u"エンティティの展開が大きすぎます"},
-    {TParseErrorKind::TooDeep, "too-deep", u"要素の入れ子が深すぎます"},
-    {TParseErrorKind::UndeclaredPrefix, "undeclared-prefix", u"名前空間のプレフィックスが宣言されていません"},
+     rtl::TrNoop("ドキュメントの要素の後に余分な内容があります")},
+    {TParseErrorKind::UndefinedEntity, "undefined-entity", rtl::TrNoop("エンティティが定義されていません")},
+    {TParseErrorKind::ExternalEntity, "external-entity", rtl::TrNoop("外部エンティティは読み込めません")},
+    {TParseErrorKind::EntityExpansion, "entity-expansion", rtl::TrNoop("エンティティの展開が大きすぎます")},
+    {TParseErrorKind::TooDeep, "too-deep", rtl::TrNoop("要素の入れ子が深すぎます")},
+    {TParseErrorKind::UndeclaredPrefix, "undeclared-prefix",
+     rtl::TrNoop("名前空間のプレフィックスが宣言されていません")},
     {TParseErrorKind::BadNamespaceDeclaration, "bad-namespace-declaration",
-     u"名前空間の宣言が正しくありません"},
-    {TParseErrorKind::BadName, "bad-name", u"名前が正しくありません"},
-    {TParseErrorKind::Encoding, "encoding", u"文字のエンコードが正しくありません"},
+     rtl::TrNoop("名前空間の宣言が正しくありません")},
+    {TParseErrorKind::BadName, "bad-name", rtl::TrNoop("名前が正しくありません")},
+    {TParseErrorKind::Encoding, "encoding", rtl::TrNoop("文字のエンコードが正しくありません")},
 };
 
 const TParseErrorText& TextOf(TParseErrorKind Kind) {
@@ -41,7 +44,7 @@ const TParseErrorText& TextOf(TParseErrorKind Kind) {
 } // namespace
 
 rtl::String ParseErrorReason(TParseErrorKind Kind, const rtl::String& Detail) {
-    rtl::String Reason = TextOf(Kind).Text;
+    rtl::String Reason = rtl::Tr(TextOf(Kind).Text);
     if (!Detail.empty()) {
         Reason += u" (" + Detail + u")";
     }
@@ -50,7 +53,7 @@ rtl::String ParseErrorReason(TParseErrorKind Kind, const rtl::String& Detail) {
 
 bool ParseErrorKindOf(rtl::StringView Reason, TParseErrorKind& Kind) {
     for (const auto& T : ParseErrorTexts) {
-        const rtl::StringView Text = T.Text;
+        const rtl::String Text = rtl::Tr(T.Text);
         if (Reason.starts_with(Text) &&
             (Reason.size() == Text.size() ||
              (Reason.substr(Text.size()).starts_with(u" (") && Reason.ends_with(u")")))) {
@@ -70,7 +73,9 @@ rtl::EDOMParseError MakeParseError(const rtl::String& Reason, int Line, const rt
     if (!Src.empty() && Src.back() >= 0xD800 && Src.back() <= 0xDBFF) {
         Src.pop_back(); // never cut a surrogate pair in half
     }
-    rtl::String Message = Reason + u"\r\n" + u"行" + u": " + rtl::IntToStr(Line) + u"\r\n" + Src;
+    // Three lines: the reason, the line's number and the start of its text.
+    // TRANSLATORS: the line number (%1$s) in a file that does not parse.
+    rtl::String Message = Reason + u"\r\n" + rtl::TrFormat("行: %1$s", {rtl::IntToStr(Line)}) + u"\r\n" + Src;
     return rtl::EDOMParseError(std::move(Message), Reason, Line, std::move(Src));
 }
 

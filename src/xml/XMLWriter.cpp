@@ -1,6 +1,7 @@
 #include "xml/XMLWriter.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "xml/XMLDeclaration.h"
 #include "xml/XMLNames.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 void Check(const IXMLNode& Node, rtl::StringView Data) {
     if (!IsXMLText(Data)) {
-        throw rtl::EXMLDocError(u"ノード \"" + Node.NodeName() + u"\" に XML で書けない文字があります");
+        throw rtl::EXMLDocError(
+            rtl::TrFormat("ノード \"%1$s\" に XML で書けない文字があります", {Node.NodeName()}));
     }
 }
 
@@ -82,7 +84,7 @@ private:
             DocType(N);
             break;
         case TNodeType::ntDocument:
-            throw rtl::EXMLDocError(u"ドキュメントのノードは子にできません");
+            throw rtl::EXMLDocError(rtl::Tr("ドキュメントのノードは子にできません"));
         }
     }
 
@@ -128,7 +130,7 @@ private:
         const rtl::String Data = N.NodeValue();
         Check(N, Data);
         if (Data.find(u"--") != rtl::String::npos || (!Data.empty() && Data.back() == u'-')) {
-            throw rtl::EXMLDocError(u"コメントに \"--\" は書けません");
+            throw rtl::EXMLDocError(rtl::Tr("コメントに \"--\" は書けません"));
         }
         FOut += u"<!--" + Data + u"-->";
     }
@@ -137,7 +139,7 @@ private:
         rtl::String Data = N.NodeValue();
         Check(N, Data);
         if (Data.find(u"?>") != rtl::String::npos) {
-            throw rtl::EXMLDocError(u"処理命令のデータに \"?>\" は書けません");
+            throw rtl::EXMLDocError(rtl::Tr("処理命令のデータに \"?>\" は書けません"));
         }
         if (N.NodeName() == u"xml") {
             auto Decl = TXMLDeclaration::Parse(Data);

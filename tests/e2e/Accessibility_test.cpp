@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -191,6 +192,104 @@ TEST_F(AccessibilityTest, AScreenReaderChoosesASpeedAndAppliesItByTheControlsAct
         << "speed 5 is 3/8, the pointer has " << Desk.PointerAcceleration();
     std::printf("screenshot: %s\n", Shot("accessibility-applied-5").c_str());
 }
+
+// The window in the user's language: the captions a screen reader reads, and the fixed client area that
+// they fit at 100 % and 200 %. The Japanese texts are the catalog's ids; English goes beyond the original
+// program, which spoke Japanese only.
+struct TLanguageCase {
+    const char* Lang;
+    int Scale;
+    std::string Group;
+    std::vector<std::string> Buttons;
+};
+
+void PrintTo(const TLanguageCase& C, std::ostream* Out) {
+    *Out << C.Lang << " at " << C.Scale * 100 << " %";
+}
+
+class AccessibilityLanguageTest : public AccessibilityTest,
+                                  public ::testing::WithParamInterface<TLanguageCase> {
+protected:
+    // The desktop's environment with the session's language alone: none of the test's own.
+    std::vector<std::string> SessionEnvironment() const {
+        std::vector<std::string> Result;
+        for (const std::string& Entry : Desk.Environment()) {
+            if (!Entry.starts_with("LANG") && !Entry.starts_with("LC_") && !Entry.starts_with("LOCPATH=") &&
+                !Entry.starts_with("QT_SCALE_FACTOR=")) {
+                Result.push_back(Entry);
+            }
+        }
+        Result.push_back(std::string("LANG=") + GetParam().Lang);
+        Result.push_back("LOCPATH=" TAVELKO_TEST_LOCPATH);
+        Result.push_back("QT_SCALE_FACTOR=" + std::to_string(GetParam().Scale));
+        return Result;
+    }
+};
+
+TEST_P(AccessibilityLanguageTest, TheCaptionsAreInTheSessionsLanguageAndFitTheWindow) {
+    const TLanguageCase& C = GetParam();
+    Desk.Shell("xset m 1/1 1"); // speed 10
+    Program.emplace(std::vector<std::string>{kProgram}, SessionEnvironment());
+    const std::optional<TWindowId> Id = Desk.WaitForWindow(kTitle);
+    ASSERT_TRUE(Id);
+    const TRect Frame = Desk.Geometry(*Id);
+    EXPECT_EQ(Frame.Width, 526 * C.Scale);
+    EXPECT_EQ(Frame.Height, 426 * C.Scale);
+    const TAccessible App = Application();
+    ASSERT_TRUE(App) << "the program did not appear on the accessibility bus";
+    const std::vector<TAccessible> Windows = Children(App.get());
+    ASSERT_EQ(Windows.size(), 1U);
+    AtspiAccessible* Window = Windows[0].get();
+    EXPECT_EQ(Name(Window), kTitle) << "the title is the program's name in every language";
+
+    EXPECT_TRUE(
+        Find(Window, [&](AtspiAccessible* A) { return Name(A) == C.Group && Role(A) == ATSPI_ROLE_PANEL; }))
+        << "no group named " << C.Group;
+    const auto Extents = [](AtspiAccessible* Object) {
+        AtspiComponent* Component = atspi_accessible_get_component_iface(Object);
+        AtspiRect* Rect =
+            Component ? atspi_component_get_extents(Component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+        const TRect Result = Rect ? TRect{Rect->x, Rect->y, Rect->width, Rect->height} : TRect{};
+        g_free(Rect);
+        if (Component != nullptr) {
+            g_object_unref(Component);
+        }
+        return Result;
+    };
+    const TRect Inside = Extents(Window);
+    int Right = Inside.X;
+    for (const std::string& Caption : C.Buttons) {
+        SCOPED_TRACE(Caption);
+        const TAccessible Button = FindNamed(Window, ATSPI_ROLE_PUSH_BUTTON, Caption);
+        ASSERT_TRUE(Button);
+        // A tool bar too narrow for its buttons hides the last ones behind an extension arrow.
+        EXPECT_TRUE(HasState(Button.get(), ATSPI_STATE_SHOWING));
+        const TRect R = Extents(Button.get());
+        EXPECT_GE(R.X, Right) << "in the tool bar's order, side by side";
+        EXPECT_LE(R.X + R.Width, Inside.X + Inside.Width) << "within the window";
+        Right = R.X + R.Width;
+    }
+    const std::string Name = std::string(C.Lang).substr(0, 2) + "-" + std::to_string(C.Scale * 100);
+    const std::filesystem::path File = ScreenshotFolder() / ("language-" + Name + ".png");
+    std::filesystem::create_directories(File.parent_path());
+    Desk.Shell("import -window " + std::to_string(*Id) + " '" + File.string() + "'");
+    std::printf("screenshot: %s\n", File.c_str());
+}
+
+const std::vector<std::string> kEnglish{"Apply", "Minimize", "Preset 1 (10)", "Preset 2 (10)", "Exit"};
+const std::vector<std::string> kJapanese{"更新", "最小化", "設定１(10)", "設定２(10)", "終了"};
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityLanguageTest,
+                         ::testing::Values(TLanguageCase{"en_US.UTF-8", 1, "Pointer speed", kEnglish},
+                                           TLanguageCase{"en_US.UTF-8", 2, "Pointer speed", kEnglish},
+                                           TLanguageCase{"ja_JP.UTF-8", 1, "移動速度", kJapanese},
+                                           TLanguageCase{"ja_JP.UTF-8", 2, "移動速度", kJapanese},
+                                           // No catalog of its own: English, not the Japanese ids.
+                                           TLanguageCase{"de_DE.UTF-8", 1, "Pointer speed", kEnglish}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Lang).substr(0, 2) + "_" +
+                                    std::to_string(Info.param.Scale * 100);
+                         });
 
 } // namespace
 } // namespace e2e

@@ -68,6 +68,16 @@ scenario_lint() {
         check "the action $action runs tavelko /$action" \
             bash -c "sed -n '/^\[Desktop Action $action\]/,/^\[/p' '$entry' | grep -qx 'Exec=tavelko /$action'"
     done
+    local lang
+    for lang in $(grep -v '^#' "$here/../../po/LINGUAS"); do
+        check "the $lang catalog is installed" test -s "$root/usr/share/locale/$lang/LC_MESSAGES/tavelko.mo"
+    done
+    # The unpacked program finds the catalogs from its own folder, as the installed one finds them in /usr.
+    mkdir -p "$work/locales"
+    localedef -c -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8"
+    check "the unpacked program speaks Japanese from its catalog (--help)" bash -c \
+        "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH='$work/locales' LANG=ja_JP.UTF-8 \
+            '$root/usr/bin/tavelko' --help | grep -q '^使い方: tavelko'"
     local page verb
     # The page's source, its escaped hyphens made plain.
     page=$(zcat "$root/usr/share/man/man1/tavelko.1.gz" | sed 's/\\-/-/g')

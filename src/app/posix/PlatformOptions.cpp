@@ -1,5 +1,7 @@
 #include "app/PlatformOptions.h"
 
+#include "rtl/Translation.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,21 +9,25 @@ namespace app {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tavelko [/T | /Next | /Preset1 | /Preset2 | /Show]\n"
-    "Sets the mouse-pointer speed; one copy runs per session.\n"
-    "\n"
-    "  /T                   start hidden in the tray (a running copy is left alone)\n"
-    "  /Next, --next        move to the next speed slot (current, preset 1, preset 2)\n"
-    "  /Preset1, --preset1  apply preset 1\n"
-    "  /Preset2, --preset2  apply preset 2\n"
-    "  /Show, --show        show the window\n"
-    "  --help               print this text\n"
-    "  --version            print the version\n"
-    "\n"
-    "A verb goes to the running copy; without one, the program starts in the tray (/Show: with\n"
-    "its window) and then does it. Without a verb, a running copy shows its window.\n"
-    "Exit code 1 when the running copy cannot be reached or refuses (it shows a message box).\n";
+// Unlike the window's texts, whose ids are Japanese, this text's id is English, as the manual page is;
+// po/ja.po carries its Japanese.
+const char* const kUsage =
+    // TRANSLATORS: the text of "tavelko --help". The options and verbs (/T, /Next, --next...) stay as
+    // they are.
+    rtl::TrNoop("Usage: tavelko [/T | /Next | /Preset1 | /Preset2 | /Show]\n"
+                "Sets the mouse-pointer speed; one copy runs per session.\n"
+                "\n"
+                "  /T                   start hidden in the tray (a running copy is left alone)\n"
+                "  /Next, --next        move to the next speed slot (current, preset 1, preset 2)\n"
+                "  /Preset1, --preset1  apply preset 1\n"
+                "  /Preset2, --preset2  apply preset 2\n"
+                "  /Show, --show        show the window\n"
+                "  --help               print this text\n"
+                "  --version            print the version\n"
+                "\n"
+                "A verb goes to the running copy; without one, the program starts in the tray (/Show: with\n"
+                "its window) and then does it. Without a verb, a running copy shows its window.\n"
+                "Exit code 1 when the running copy cannot be reached or refuses (it shows a message box).\n");
 
 } // namespace
 
@@ -30,7 +36,7 @@ std::optional<int> TakePlatformOptions(int argc, char** argv) {
         return std::nullopt;
     }
     if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(rtl::StringToUtf8(rtl::Tr(kUsage)).c_str(), stdout);
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

@@ -1,5 +1,6 @@
 #include "ui/qt/QtRemoteSender.h"
 
+#include "rtl/Translation.h"
 #include "ui/qt/QtRemoteBus.h"
 #include "ui/qt/QtText.h"
 
@@ -51,7 +52,9 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
         return {TDelivery::dlUnreachable,
-                u"セッションバスがありません (" + FromQString(Bus.lastError().message()) + u")"};
+                // TRANSLATORS: a later start found no session bus to reach the running copy; %1$s is the
+                // reason.
+                rtl::TrFormat("セッションバスがありません (%1$s)", {FromQString(Bus.lastError().message())})};
     }
     const QDBusMessage Call = CallFor(Request, ActivationToken);
     QString LastError = QStringLiteral("no answer");

@@ -1,5 +1,6 @@
 #include "ui/qt/QtTrayIconPeer.h"
 
+#include "rtl/Translation.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/ImageList.h"
@@ -106,8 +107,9 @@ void TQtTrayIconPeer::CreateStatusNotifier() {
     // menu that some hosts open instead, for the right press.
     const TForm* Form = FTray.OwnerForm();
     FItem = std::make_unique<TQtStatusNotifierItem>(
-        ToQString(Form != nullptr ? Form->Caption() : rtl::String()), QStringLiteral("表示"),
-        [this] { FTray.DblClick(); },
+        ToQString(Form != nullptr ? Form->Caption() : rtl::String()),
+        // TRANSLATORS: the single item of the tray icon's menu: shows the window (a verb).
+        ToQString(rtl::Tr("表示")), [this] { FTray.DblClick(); },
         [this](int X, int Y) { FTray.MouseDown(TMouseButton::mbRight, ssRight, X, Y); });
     FItem->SetIcon(Image());
     FItem->SetToolTip(ItemTip());

@@ -1,6 +1,7 @@
 #include "ui/win32/Win32Backend.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Translation.h"
 #include "rtl/win32/WideString.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
@@ -170,7 +171,7 @@ void TWin32Backend::ReportError(std::exception_ptr Error) {
         }
     } catch (...) {
         // Not one of ours nor of the standard library: there is no message to show but that it happened.
-        const rtl::Exception Unknown(u"内部エラーが発生しました");
+        const rtl::Exception Unknown(rtl::Tr("内部エラーが発生しました"));
         if (FApplication != nullptr) {
             FApplication->ShowException(Unknown);
         } else {

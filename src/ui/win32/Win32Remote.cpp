@@ -1,4 +1,5 @@
 #include "ui/win32/Win32Remote.h"
+#include "rtl/Translation.h"
 
 #include <cstring>
 #include <thread>
@@ -23,7 +24,8 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
     TRemoteRecord Record;
     Record.Verb = static_cast<std::uint32_t>(Request.Verb);
     COPYDATASTRUCT Data{kRemoteTag, sizeof Record, &Record};
-    rtl::String Reason = u"ウィンドウが見つかりません";
+    // TRANSLATORS: why a verb did not reach the running copy: its window was not found.
+    rtl::String Reason = rtl::Tr("ウィンドウが見つかりません");
     for (;;) {
         const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
         if (Left.count() <= 0) {
@@ -48,8 +50,10 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
                 // lets no message through it): that is as unreachable as a hung one.
                 const DWORD Error = ::GetLastError();
                 return {TDelivery::dlUnreachable, Error == ERROR_ACCESS_DENIED
-                                                      ? rtl::String(u"より高い権限で動いています")
-                                                      : rtl::String(u"応答がありません")};
+                                                      // TRANSLATORS: why a verb did not reach the running
+                                                      // copy: it runs with higher rights.
+                                                      ? rtl::Tr("より高い権限で動いています")
+                                                      : rtl::Tr("応答がありません")};
             }
             switch (Answer) {
             case rrAccepted:
@@ -57,10 +61,11 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
             case rrRefused:
                 return {TDelivery::dlRefused, {}};
             case rrNotReady:
-                Reason = u"起動中です";
+                // TRANSLATORS: why a verb did not reach the running copy: it is still starting.
+                Reason = rtl::Tr("起動中です");
                 break;
             default:
-                return {TDelivery::dlUnreachable, u"応答がありません"};
+                return {TDelivery::dlUnreachable, rtl::Tr("応答がありません")};
             }
         }
         std::this_thread::sleep_for(std::min<milliseconds>(milliseconds(50), Left));

@@ -42,7 +42,7 @@ struct TDirCloser {
 };
 using TDirHandle = std::unique_ptr<DIR, TDirCloser>;
 
-[[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, int Error) {
+[[noreturn]] void Raise(const char* What, const rtl::String& FileName, int Error) {
     throw FileError(What, FileName, rtl::Utf8ToString(std::strerror(Error)));
 }
 
@@ -110,15 +110,15 @@ std::string FinalTarget(const std::string& Path, const rtl::String& FileName) {
             return Current;
         }
         if (Hops == 40) {
-            Raise(u"ファイルを開けません", FileName, ELOOP);
+            Raise(CannotOpen, FileName, ELOOP);
         }
         std::string Link(static_cast<std::size_t>(Info.st_size > 0 ? Info.st_size : 255) + 1, '\0');
         const ssize_t N = ::readlink(Current.c_str(), Link.data(), Link.size());
         if (N < 0) {
-            Raise(u"ファイルを開けません", FileName, errno);
+            Raise(CannotOpen, FileName, errno);
         }
         if (static_cast<std::size_t>(N) >= Link.size()) {
-            Raise(u"ファイルを開けません", FileName, ENAMETOOLONG); // the link changed under our eyes
+            Raise(CannotOpen, FileName, ENAMETOOLONG); // the link changed under our eyes
         }
         Link.resize(static_cast<std::size_t>(N));
         Current = Link.starts_with('/') ? Link : FolderOf(Current) + "/" + Link;
@@ -158,7 +158,7 @@ public:
         // An I/O error or a stale handle on a network home, a loop of links, a folder we may not search:
         // the file may well be there, and a caller that took it for missing would write a new one over it.
         if (errno != ENOENT && errno != ENOTDIR) {
-            Raise(u"ファイルを確認できません", FileName, errno);
+            Raise(CannotCheck, FileName, errno);
         }
         return false;
     }
@@ -170,20 +170,20 @@ public:
         // whatever was swapped in between.
         struct stat Info {};
         if (::stat(Path.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode)) {
-            throw FileError(u"ファイルを開けません", FileName, NotARegularFile);
+            throw FileError(CannotOpen, FileName, NotARegularFile());
         }
         TFileHandle F(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (F.Get() < 0) {
-            Raise(u"ファイルを開けません", FileName, errno);
+            Raise(CannotOpen, FileName, errno);
         }
         if (::fstat(F.Get(), &Info) != 0) {
-            Raise(u"ファイルを読み込めません", FileName, errno);
+            Raise(CannotRead, FileName, errno);
         }
         if (!S_ISREG(Info.st_mode)) {
-            throw FileError(u"ファイルを開けません", FileName, NotARegularFile);
+            throw FileError(CannotOpen, FileName, NotARegularFile());
         }
         const auto TooLarge = [&] {
-            return FileError(u"ファイルを読み込めません", FileName, LargerThanMaxFileBytes);
+            return FileError(CannotRead, FileName, LargerThanMaxFileBytes());
         };
         if (static_cast<std::uintmax_t>(Info.st_size) > MaxFileBytes) {
             throw TooLarge();
@@ -197,7 +197,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                Raise(u"ファイルを読み込めません", FileName, errno);
+                Raise(CannotRead, FileName, errno);
             }
             if (N == 0) {
                 break;
@@ -216,15 +216,15 @@ public:
         struct stat Old {};
         const bool Replacing = ::stat(Target.c_str(), &Old) == 0;
         if (!Replacing && errno != ENOENT && errno != ENOTDIR) {
-            Raise(u"ファイルを確認できません", FileName, errno);
+            Raise(CannotCheck, FileName, errno);
         }
         if (Replacing && !S_ISREG(Old.st_mode)) {
-            throw FileError(u"ファイルを置き換えられません", FileName, NotARegularFile);
+            throw FileError(CannotReplace, FileName, NotARegularFile());
         }
         // A file without any write permission is read-only, as the read-only attribute makes a file on
         // Windows: it is not replaced, even where the folder would allow the rename (or for root).
         if (Replacing && (Old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            Raise(u"ファイルは読み取り専用です", FileName, EACCES);
+            Raise(ReadOnly, FileName, EACCES);
         }
 
         const std::string Prefix = "." + LeafOf(Target) + ".tmp";
@@ -241,9 +241,9 @@ public:
             }
         }
         if (F.Get() < 0) {
-            Raise(u"ファイルを作成できません", FileName, errno);
+            Raise(CannotCreate, FileName, errno);
         }
-        const auto Fail = [&](const char16_t* What) {
+        const auto Fail = [&](const char* What) {
             const int Error = errno;
             ::unlink(Temp.c_str());
             Close(F);
@@ -257,16 +257,16 @@ public:
             Mode &= ~static_cast<mode_t>(077);
         }
         if (::fchmod(F.Get(), Mode) != 0) {
-            Fail(u"ファイルの属性を設定できません");
+            Fail(CannotSetAttributes);
         }
         if (!WriteAll(F.Get(), Bytes)) {
-            Fail(u"ファイルに書き込めません");
+            Fail(CannotWrite);
         }
         if (::fsync(F.Get()) != 0) {
-            Fail(u"ファイルに書き込めません");
+            Fail(CannotWrite);
         }
         if (::rename(Temp.c_str(), Target.c_str()) != 0) {
-            Fail(u"ファイルを置き換えられません");
+            Fail(CannotReplace);
         }
         // Closed only now, so that the lock lasts until the name is gone; the data reached the disk above.
         Close(F);

@@ -44,11 +44,11 @@ rtl::String SystemMessage(DWORD Error) {
     return rtl::FromWide(std::wstring_view(Buffer, Length));
 }
 
-[[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, rtl::StringView Why) {
+[[noreturn]] void Raise(const char* What, const rtl::String& FileName, rtl::StringView Why) {
     throw FileError(What, FileName, Why);
 }
 
-[[noreturn]] void Raise(const char16_t* What, const rtl::String& FileName, DWORD Error) {
+[[noreturn]] void Raise(const char* What, const rtl::String& FileName, DWORD Error) {
     Raise(What, FileName, SystemMessage(Error));
 }
 
@@ -186,7 +186,7 @@ public:
         const std::wstring Backup = BackupNameOf(Target);
         DWORD Attributes = 0;
         if (!Lookup(Target, Attributes))
-            Raise(u"ファイルを確認できません", FileName, ::GetLastError());
+            Raise(CannotCheck, FileName, ::GetLastError());
         const std::vector<std::wstring> Temporaries = OurTemporariesBeside(Target);
         if (Attributes == INVALID_FILE_ATTRIBUTES && Present(Backup)) {
             // Only a replace moves the old file to the backup name, and only after the new one was flushed:
@@ -203,11 +203,10 @@ public:
                 }
                 const DWORD Error = ::GetLastError();
                 if (Present(Temp))
-                    Raise(u"ファイルを元に戻せません", FileName, SystemMessage(Error) + Kept(Backup, Temp));
+                    Raise(CannotRestore, FileName, SystemMessage(Error) + Kept(Backup, Temp));
             }
             if (!Restored && !MovedInPlace(Backup, Target, FReadWaitMs))
-                Raise(u"ファイルを元に戻せません", FileName,
-                      SystemMessage(::GetLastError()) + Kept(Backup, L""));
+                Raise(CannotRestore, FileName, SystemMessage(::GetLastError()) + Kept(Backup, L""));
         }
         // A file that a save of ours holds open refuses to go; so does anything else in use.
         for (const std::wstring& Temp : Temporaries)
@@ -219,7 +218,7 @@ public:
     bool FileExists(const rtl::String& FileName) const override {
         DWORD Attributes = 0;
         if (!Lookup(rtl::ToWide(FileName), Attributes))
-            Raise(u"ファイルを確認できません", FileName, ::GetLastError());
+            Raise(CannotCheck, FileName, ::GetLastError());
         return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
@@ -240,17 +239,17 @@ public:
             const DWORD Error = ::GetLastError();
             const DWORD Attributes = FCalls->Attributes(Name.c_str());
             if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                Raise(u"ファイルを開けません", FileName, NotARegularFile);
-            Raise(u"ファイルを開けません", FileName, Error);
+                Raise(CannotOpen, FileName, NotARegularFile());
+            Raise(CannotOpen, FileName, Error);
         }
         // A device or a pipe may never end or never answer.
         if (::GetFileType(File.Get()) != FILE_TYPE_DISK)
-            Raise(u"ファイルを開けません", FileName, NotARegularFile);
+            Raise(CannotOpen, FileName, NotARegularFile());
         LARGE_INTEGER Size{};
         if (!::GetFileSizeEx(File.Get(), &Size))
-            Raise(u"ファイルを読み込めません", FileName, ::GetLastError());
+            Raise(CannotRead, FileName, ::GetLastError());
         const auto TooLarge = [&] {
-            Raise(u"ファイルを読み込めません", FileName, LargerThanMaxFileBytes);
+            Raise(CannotRead, FileName, LargerThanMaxFileBytes());
         };
         if (static_cast<std::uint64_t>(Size.QuadPart) > MaxFileBytes)
             TooLarge();
@@ -260,7 +259,7 @@ public:
         for (;;) {
             DWORD Read = 0;
             if (!::ReadFile(File.Get(), Buffer, sizeof Buffer, &Read, nullptr))
-                Raise(u"ファイルを読み込めません", FileName, ::GetLastError());
+                Raise(CannotRead, FileName, ::GetLastError());
             if (Read == 0)
                 break;
             Bytes.append(Buffer, Read);
@@ -275,7 +274,7 @@ public:
         const std::wstring Target = rtl::ToWide(FileName);
         if (const DWORD Found = ::GetFileAttributesW(Target.c_str());
             Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            throw FileError(u"ファイルを置き換えられません", FileName, NotARegularFile);
+            throw FileError(CannotReplace, FileName, NotARegularFile());
         std::mt19937 Random(std::random_device{}());
         std::wstring Temp;
         rtl::THandle File;
@@ -286,28 +285,28 @@ public:
                 break;
         }
         if (!File.Valid())
-            Raise(u"ファイルを作成できません", FileName, ::GetLastError());
+            Raise(CannotCreate, FileName, ::GetLastError());
 
-        const auto Fail = [&](const char16_t* What, rtl::StringView Why) {
+        const auto Fail = [&](const char* What, rtl::StringView Why) {
             File.Reset();
             Delete(Temp);
             Raise(What, FileName, Why);
         };
         if (!WriteAll(File.Get(), Bytes) || !::FlushFileBuffers(File.Get()))
-            Fail(u"ファイルに書き込めません", SystemMessage(::GetLastError()));
+            Fail(CannotWrite, SystemMessage(::GetLastError()));
         File.Reset();
 
         DWORD Attributes = 0;
         if (!Lookup(Target, Attributes))
-            Fail(u"ファイルを置き換えられません", SystemMessage(::GetLastError()));
+            Fail(CannotReplace, SystemMessage(::GetLastError()));
         if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            Fail(u"ファイルを置き換えられません", NotARegularFile);
+            Fail(CannotReplace, NotARegularFile());
         if (Attributes == INVALID_FILE_ATTRIBUTES) {
             if (!Retrying([&] {
                     return FCalls->Move(ApiPath(Temp).c_str(), ApiPath(Target).c_str(),
                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
                 }))
-                Fail(u"ファイルを置き換えられません", SystemMessage(::GetLastError()));
+                Fail(CannotReplace, SystemMessage(::GetLastError()));
             return;
         }
 
@@ -336,7 +335,7 @@ public:
         }
         const DWORD Error = ::GetLastError();
         if (Present(Target))
-            Fail(u"ファイルを置き換えられません", SystemMessage(Error));
+            Fail(CannotReplace, SystemMessage(Error));
         Restore(FileName, Target, Temp, Backup, Error);
     }
 
@@ -369,21 +368,27 @@ private:
                  const std::wstring& Backup, DWORD Error) const {
         if (MovedInPlace(Backup, Target)) {
             Delete(Temp);
-            Raise(u"ファイルを置き換えられません", FileName, Error);
+            Raise(CannotReplace, FileName, Error);
         }
         if (MovedInPlace(Temp, Target)) {
             Delete(Backup);
             return;
         }
-        Raise(u"ファイルを置き換えられません", FileName, SystemMessage(Error) + Kept(Backup, Temp));
+        Raise(CannotReplace, FileName, SystemMessage(Error) + Kept(Backup, Temp));
     }
 
     // Where the two versions are, for a message: one line for each that is there.
     rtl::String Kept(const std::wstring& Backup, const std::wstring& Temp) const {
         rtl::String Lines;
-        for (const auto& [Label, Name] : {std::pair{u"元の内容", &Backup}, std::pair{u"新しい内容", &Temp}})
+        // TRANSLATORS: a line below a failed save's message: where the file's earlier content is kept
+        // (%1$s, a file name).
+        const char* const Earlier = rtl::TrNoop("元の内容: \"%1$s\"");
+        // TRANSLATORS: a line below a failed save's message: where the content being saved is kept (%1$s,
+        // a file name).
+        const char* const Saved = rtl::TrNoop("新しい内容: \"%1$s\"");
+        for (const auto& [Line, Name] : {std::pair{Earlier, &Backup}, std::pair{Saved, &Temp}})
             if (!Name->empty() && Present(*Name))
-                Lines += u"\r\n" + rtl::String(Label) + u": \"" + rtl::FromWide(*Name) + u"\"";
+                Lines += u"\r\n" + rtl::TrFormat(Line, {rtl::FromWide(*Name)});
         return Lines;
     }
 

@@ -3,6 +3,7 @@
 // the reader through a stream of ours that hands out at most ChunkSize bytes per read; the reader's nodes are
 // passed on to the builder.
 
+#include "rtl/Translation.h"
 #include "rtl/win32/SystemLibrary.h"
 #include "rtl/win32/WideString.h"
 #include "xml/XMLParser.h"
@@ -122,7 +123,7 @@ public:
     void Run(std::size_t ChunkSize) {
         const TXmlLiteLibrary& Library = XmlLite();
         if (!Library.CreateReader || !Library.CreateInput)
-            throw MakeParseError(u"XmlLite を読み込めません", 0, {});
+            throw MakeParseError(rtl::Tr("XmlLite を読み込めません"), 0, {});
         if (const std::size_t Bad = FirstMalformedUtf8(FSource); Bad != std::string_view::npos) {
             const int Line = 1 + static_cast<int>(std::count(FSource.begin(), FSource.begin() + Bad, '\n'));
             throw MakeParseError(ParseErrorReason(TParseErrorKind::Encoding), Line,
