@@ -15,6 +15,12 @@ source "$here/../support/checks.sh"
 wineserver=/usr/lib/wine/wineserver64
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 
+# Tavelko.exe and the installer show their texts in Wine's display language, which Wine takes from
+# LC_MESSAGES (LC_ALL before it; scripts/wine-run makes the locale when the machine lacks it). The scenarios
+# read the Japanese texts, the catalog's ids, unless one asks for another language.
+unset LC_ALL LANGUAGE
+export LC_MESSAGES=ja_JP.UTF-8
+
 work=$(mktemp -d)
 mkdir -p "$shots" "$prefix"
 export WINEPREFIX
@@ -299,6 +305,11 @@ rewritten_config_is() { # set1 set2
 write_config() { # text
     mkdir -p "$(config_dir)"
     printf '%s' "$1" >"$(config_file)"
+}
+
+# The English of a text of the catalog (po/en.po), given by its id.
+english_of() { # id
+    grep -A1 -xF "msgid \"$1\"" "$here/../../po/en.po" | sed -n 's/^msgstr "\(.*\)"$/\1/p'
 }
 
 # The display's scale for new Wine sessions of the prefix, in dpi.

@@ -612,6 +612,69 @@ scenario_reader() {
     check "exit code 0" exits_with_0 "$app_pid" 10
 }
 
+# ---- languages
+
+# The texts follow the user's display language, which Wine takes from LC_MESSAGES: English under en_US,
+# the Japanese texts (the catalog's ids) under ja_JP, at 100 % and at 200 %, in the window's fixed client
+# area, and every caption of the tool bar fits into its width. An error box speaks English too. The
+# screenshots language-<language>-<dpi>.png are to be looked at.
+scenario_language() {
+    restore_dpi=1
+    local dpi lang
+    for dpi in 96 192; do
+        set_dpi $dpi
+        client_width=$((526 * dpi / 96))
+        client_height=$((426 * dpi / 96))
+        for lang in en ja; do
+            local apply=更新 minimise=最小化 preset1="設定１(3)" preset2="設定２(35)" close=終了 group=移動速度
+            if [[ $lang == en ]]; then
+                apply=$(english_of 更新)
+                minimise=$(english_of 最小化)
+                preset1=$(english_of '設定１(%1$s)')
+                preset1=${preset1/'%1$s'/3}
+                preset2=$(english_of '設定２(%1$s)')
+                preset2=${preset2/'%1$s'/35}
+                close=$(english_of 終了)
+                group=$(english_of 移動速度)
+            fi
+            export LC_MESSAGES=${lang}_$([[ $lang == en ]] && echo US || echo JP).UTF-8
+            write_config "$(rewritten_config 3 35)"
+            start_app
+            wait_main_window
+            screenshot "language-$lang-$dpi"
+            reader_says controls >"$work/controls.txt" || fail "the reader did not find the window"
+            cp "$work/controls.txt" "$shots/language-$lang-$dpi-controls.txt"
+            check "$lang at $dpi dpi: the window is named Tavelko" grep -qxF 'window Tavelko | "client" Tavelko' \
+                "$work/controls.txt"
+            check "$lang at $dpi dpi: the group reads $group" \
+                grep -qxF "Button group unchecked $group | \"client\" $group" "$work/controls.txt"
+            local buttons
+            buttons=$(sed -n 's/^tool-button //p' "$work/controls.txt" | paste -sd '|')
+            check "$lang at $dpi dpi: the tool buttons read $buttons" \
+                test "$buttons" = "$apply|$minimise|$preset1|$preset2|$close"
+            local extent
+            extent=$(reader_says toolbar)
+            check "$lang at $dpi dpi: the tool bar's captions fit its width (last right edge, width: $extent)" \
+                bash -c "read -r right width <<<'$extent' && ((right > 0 && right <= width))"
+            keys alt+F4
+            check "$lang at $dpi dpi: exit code 0" exits_with_0 "$app_pid" 10
+        done
+    done
+    set_dpi 96
+    client_width=526
+    client_height=426
+    export LC_MESSAGES=en_US.UTF-8
+    write_config '<?xml version="1.0" encoding="utf-8"?><root><Set>'
+    start_app
+    retry 20 error_box >/dev/null || fail "no error box for a broken Config.xml"
+    sleep 0.5
+    screenshot language-en-error-box
+    keys Return
+    wait_main_window
+    "$wine_run" --prefix "$WINEPREFIX" wineboot --end-session >/dev/null 2>&1 || true
+    check "the session end ends the program with code 0" exits_with_0 "$app_pid" 15
+}
+
 # ---- the verbs of a later start
 
 # "/T", then `Tavelko.exe /Next` from a later start: it ends with code 0 and the running copy applies preset
