@@ -235,6 +235,61 @@ scenario_shortcuts() {
         test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
 }
 
+# Under an English Windows the installer speaks English, as a person runs it: each page, the start with
+# Windows kept, the shortcuts named in English. An installation in Japanese came before: its shortcuts'
+# keys go over to the English ones, and the Japanese shortcuts go.
+scenario_english() {
+    install_silently
+    local menu
+    menu=$(dirname "$shortcut")
+    set_shortcut_key "$menu/Tavelko - 次の速度.lnk" 064e
+    set_shortcut_key "$menu/Tavelko - 設定１を適用.lnk" 0631
+    export LC_MESSAGES=en_US.UTF-8
+    wine_in_prefix "$installer" >/dev/null 2>&1 &
+    local setup=$!
+    app_pids+=("$setup")
+    local page
+    for page in licence components folder; do
+        retry 30 installer_window >/dev/null || fail "no installer window for the $page page"
+        sleep 1
+        focus_installer
+        screenshot "installer-en-$page"
+        if [[ $page == licence ]]; then
+            check "the installer's title is English: $(xdotool getwindowname "$(installer_window)")" \
+                test "$(xdotool getwindowname "$(installer_window)")" = "Tavelko Setup"
+        fi
+        keys Return
+    done
+    local i
+    for ((i = 0; i < 10; i++)); do
+        sleep 1
+        focus_installer
+        ((i > 0)) || screenshot installer-en-finish-page
+        keys Return
+        retry 3 ended "$setup" && break
+    done
+    check "the installer ends with code 0" exits_with_0 "$setup" 30
+    check_installed
+    check_run_value
+    local entry name verb key info
+    for entry in "Next speed:/Next:064e" "Apply preset 1:/Preset1:0631" "Apply preset 2:/Preset2:0000"; do
+        IFS=: read -r name verb key <<<"$entry"
+        local lnk="$menu/Tavelko - $name.lnk"
+        check "the shortcut \"Tavelko - $name\" is there" test -s "$lnk"
+        info=$(lnkinfo "$lnk" 2>&1) || fail "lnkinfo cannot read $lnk: $info"
+        check "the shortcut for $verb passes $verb" \
+            grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
+        check "the shortcut for $verb took the key $key of the Japanese one (got $(shortcut_key "$lnk"))" \
+            test "$(shortcut_key "$lnk")" = "$key"
+    done
+    check "the Japanese shortcuts are gone: $(ls "$menu")" \
+        test -z "$(find "$menu" -name 'Tavelko - *を適用.lnk' -o -name 'Tavelko - 次の速度.lnk')"
+    wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
+    retry 60 nothing_installed || fail "still installed after the uninstaller"
+    check "the uninstaller removed the English shortcuts: $(ls "$menu" 2>&1)" \
+        test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
+}
+
 # The installer's windows: its page window (the largest) and a message box above it.
 installer_windows() {
     local w
