@@ -15,11 +15,10 @@ source "$here/../support/checks.sh"
 wineserver=/usr/lib/wine/wineserver64
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 
-# Tavelko.exe and the installer show their texts in Wine's display language, which Wine takes from
-# LC_MESSAGES (LC_ALL before it; scripts/wine-run makes the locale when the machine lacks it). The scenarios
-# read the Japanese texts, the catalog's ids, unless one asks for another language.
-unset LC_ALL LANGUAGE
-export LC_MESSAGES=ja_JP.UTF-8
+# Tavelko.exe and the installer show their texts in Wine's display language, which scripts/wine-run sets
+# from TAVELKO_WINE_LANGUAGE. The scenarios read the Japanese texts, the catalog's ids, unless one asks for
+# another language.
+export TAVELKO_WINE_LANGUAGE=ja_JP.UTF-8
 
 work=$(mktemp -d)
 mkdir -p "$shots" "$prefix"
@@ -265,10 +264,12 @@ shell_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
     "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
 }
-# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program.
+# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program. The reader runs in
+# English, which gives oleacc's role names ("client") whatever language the program shows.
 reader_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
-    "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
+    TAVELKO_WINE_LANGUAGE=en_US.UTF-8 "$wine_run" --prefix "$WINEPREFIX" \
+        "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
 }
 # Pixels of the tray icon's picture now that differ from File.
 pixels_off() {

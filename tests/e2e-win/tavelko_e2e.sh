@@ -614,10 +614,10 @@ scenario_reader() {
 
 # ---- languages
 
-# The texts follow the user's display language, which Wine takes from LC_MESSAGES: English under en_US,
-# the Japanese texts (the catalog's ids) under ja_JP, at 100 % and at 200 %, in the window's fixed client
-# area, and every caption of the tool bar fits into its width. An error box speaks English too. The
-# screenshots language-<language>-<dpi>.png are to be looked at.
+# The texts follow the user's display language (TAVELKO_WINE_LANGUAGE, see scripts/wine-run): English
+# under en_US, the Japanese texts (the catalog's ids) under ja_JP, at 100 % and at 200 %, in the window's
+# fixed client area, and every caption of the tool bar fits into its width. An error box speaks English
+# too. The screenshots language-<language>-<dpi>.png are to be looked at.
 scenario_language() {
     restore_dpi=1
     local dpi lang
@@ -637,7 +637,7 @@ scenario_language() {
                 close=$(english_of 終了)
                 group=$(english_of 移動速度)
             fi
-            export LC_MESSAGES=${lang}_$([[ $lang == en ]] && echo US || echo JP).UTF-8
+            export TAVELKO_WINE_LANGUAGE=${lang}_$([[ $lang == en ]] && echo US || echo JP).UTF-8
             write_config "$(rewritten_config 3 35)"
             start_app
             wait_main_window
@@ -663,7 +663,7 @@ scenario_language() {
     set_dpi 96
     client_width=526
     client_height=426
-    export LC_MESSAGES=en_US.UTF-8
+    export TAVELKO_WINE_LANGUAGE=en_US.UTF-8
     write_config '<?xml version="1.0" encoding="utf-8"?><root><Set>'
     start_app
     retry 20 error_box >/dev/null || fail "no error box for a broken Config.xml"

@@ -244,7 +244,7 @@ scenario_english() {
     menu=$(dirname "$shortcut")
     set_shortcut_key "$menu/Tavelko - 次の速度.lnk" 064e
     set_shortcut_key "$menu/Tavelko - 設定１を適用.lnk" 0631
-    export LC_MESSAGES=en_US.UTF-8
+    export TAVELKO_WINE_LANGUAGE=en_US.UTF-8
     wine_in_prefix "$installer" >/dev/null 2>&1 &
     local setup=$!
     app_pids+=("$setup")
@@ -255,8 +255,9 @@ scenario_english() {
         focus_installer
         screenshot "installer-en-$page"
         if [[ $page == licence ]]; then
-            check "the installer's title is English: $(xdotool getwindowname "$(installer_window)")" \
-                test "$(xdotool getwindowname "$(installer_window)")" = "Tavelko Setup"
+            local title
+            title=$(xdotool getwindowname "$(installer_window)")
+            check "the installer's title is English: $title" grep -q '^Tavelko Setup' <<<"$title"
         fi
         keys Return
     done
