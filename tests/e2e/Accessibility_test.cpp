@@ -10,6 +10,7 @@
 #include <atspi/atspi.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -207,29 +208,21 @@ void PrintTo(const TLanguageCase& C, std::ostream* Out) {
     *Out << C.Lang << " at " << C.Scale * 100 << " %";
 }
 
+// The desktop's environment in a session of the language Lang, at Scale.
+std::vector<std::string> SessionEnvironment(const TDesktop& Desk, const std::string& Lang, int Scale) {
+    std::vector<std::string> Result = Desk.Environment(Lang);
+    std::erase_if(Result, [](const std::string& Entry) { return Entry.starts_with("QT_SCALE_FACTOR="); });
+    Result.push_back("QT_SCALE_FACTOR=" + std::to_string(Scale));
+    return Result;
+}
+
 class AccessibilityLanguageTest : public AccessibilityTest,
-                                  public ::testing::WithParamInterface<TLanguageCase> {
-protected:
-    // The desktop's environment with the session's language alone: none of the test's own.
-    std::vector<std::string> SessionEnvironment() const {
-        std::vector<std::string> Result;
-        for (const std::string& Entry : Desk.Environment()) {
-            if (!Entry.starts_with("LANG") && !Entry.starts_with("LC_") && !Entry.starts_with("LOCPATH=") &&
-                !Entry.starts_with("QT_SCALE_FACTOR=")) {
-                Result.push_back(Entry);
-            }
-        }
-        Result.push_back(std::string("LANG=") + GetParam().Lang);
-        Result.push_back("LOCPATH=" TAVELKO_TEST_LOCPATH);
-        Result.push_back("QT_SCALE_FACTOR=" + std::to_string(GetParam().Scale));
-        return Result;
-    }
-};
+                                  public ::testing::WithParamInterface<TLanguageCase> {};
 
 TEST_P(AccessibilityLanguageTest, TheCaptionsAreInTheSessionsLanguageAndFitTheWindow) {
     const TLanguageCase& C = GetParam();
     Desk.Shell("xset m 1/1 1"); // speed 10
-    Program.emplace(std::vector<std::string>{kProgram}, SessionEnvironment());
+    Program.emplace(std::vector<std::string>{kProgram}, SessionEnvironment(Desk, C.Lang, C.Scale));
     const std::optional<TWindowId> Id = Desk.WaitForWindow(kTitle);
     ASSERT_TRUE(Id);
     const TRect Frame = Desk.Geometry(*Id);
@@ -273,6 +266,31 @@ TEST_P(AccessibilityLanguageTest, TheCaptionsAreInTheSessionsLanguageAndFitTheWi
     const std::filesystem::path File = ScreenshotFolder() / ("language-" + Name + ".png");
     std::filesystem::create_directories(File.parent_path());
     Desk.Shell("import -window " + std::to_string(*Id) + " '" + File.string() + "'");
+    std::printf("screenshot: %s\n", File.c_str());
+}
+
+TEST_F(AccessibilityTest, AnErrorBoxSpeaksTheSessionsLanguage) {
+    // A Config.xml that ends half-way: the box at start gives the reason and the line, one message each.
+    std::filesystem::create_directories(Desk.ConfigFile().parent_path());
+    std::ofstream(Desk.ConfigFile()) << "<?xml version=\"1.0\"?><root><Set>";
+    Program.emplace(std::vector<std::string>{kProgram}, SessionEnvironment(Desk, "en_US.UTF-8", 1));
+    const std::optional<TWindowId> Box = Desk.WaitForWindow("tavelko");
+    ASSERT_TRUE(Box) << "no error box";
+    const TAccessible App = Application();
+    ASSERT_TRUE(App);
+    std::string Message;
+    EXPECT_TRUE(Eventually([&] {
+        const TAccessible Label = Find(App.get(), [](AtspiAccessible* A) {
+            return Role(A) == ATSPI_ROLE_LABEL && Name(A).find("Line") != std::string::npos;
+        });
+        Message = Label ? Name(Label.get()) : "";
+        return !Message.empty();
+    }));
+    EXPECT_NE(Message.find("The document ends too early"), std::string::npos) << Message;
+    EXPECT_NE(Message.find("Line: 1"), std::string::npos) << Message;
+    const std::filesystem::path File = ScreenshotFolder() / "language-en-error-box.png";
+    std::filesystem::create_directories(File.parent_path());
+    Desk.Shell("import -window root '" + File.string() + "'");
     std::printf("screenshot: %s\n", File.c_str());
 }
 

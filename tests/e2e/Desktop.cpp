@@ -292,6 +292,18 @@ std::vector<std::string> TDesktop::Environment() const {
     return Result;
 }
 
+std::vector<std::string> TDesktop::Environment(const std::string& Lang) const {
+    std::vector<std::string> Result;
+    for (const std::string& Entry : Environment()) {
+        if (!Entry.starts_with("LANG") && !Entry.starts_with("LC_") && !Entry.starts_with("LOCPATH=")) {
+            Result.push_back(Entry);
+        }
+    }
+    Result.push_back("LANG=" + Lang);
+    Result.push_back("LOCPATH=" TAVELKO_TEST_LOCPATH);
+    return Result;
+}
+
 TChild TDesktop::Start(const std::string& Program, const std::vector<std::string>& Args,
                        const std::string& ErrorFile) const {
     std::vector<std::string> Argv{Program};

@@ -44,6 +44,9 @@ public:
     // The environment for programs on this desktop: the process's own, with DISPLAY, the private session
     // bus and the private XDG folders, and with no desktop session to reach.
     std::vector<std::string> Environment() const;
+    // That environment in a session of the language Lang ("en_US.UTF-8"), none of the test's own: LANG
+    // alone, the locales from the build's test-locales (LOCPATH).
+    std::vector<std::string> Environment(const std::string& Lang) const;
 
     // Tray hosts and a window manager, started while the desktop runs and stopped with it.
     // trayer, an XEmbed tray along the top edge.

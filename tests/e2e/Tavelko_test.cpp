@@ -785,6 +785,19 @@ TEST_F(StatusNotifierTest, ActivationsCycleTheSlotsAndTheContextRequestOrTheMenu
     EXPECT_TRUE(Desk.WaitForWindow(kTitle)) << "the menu opening, as XFCE's right click does";
 }
 
+TEST_F(StatusNotifierTest, TheMenusItemIsInTheSessionsLanguage) {
+    TChild App(std::vector<std::string>{kProgram, "/T"}, Desk.Environment("en_US.UTF-8"));
+    const std::string Item = WaitForItem();
+    ASSERT_FALSE(Item.empty());
+    const std::string Layout =
+        Desk.Shell("gdbus call --session --dest " + Item +
+                   " --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout 0 1 "
+                   "'[]' 2>&1");
+    EXPECT_NE(Layout.find("'label': <'Show'>"), std::string::npos) << Layout;
+    EXPECT_NE(ItemProperty(Item, "Title").find("'Tavelko'"), std::string::npos) << "the name stays";
+    EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Tavelko - "), std::string::npos) << "and so does the tip";
+}
+
 TEST_F(StatusNotifierTest, TheMenuAnswersEveryCallAndTakesClicksInAGroup) {
     const fs::path Errors = Desk.ConfigHome() / "errors.txt";
     fs::create_directories(Errors.parent_path());
@@ -1165,6 +1178,14 @@ TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
     std::string Errors;
     EXPECT_EQ(Later({"/Next"}, &Errors, NoBus), 1);
     EXPECT_NE(Errors.find("tavelko: 起動中の Tavelko に届きませんでした: セッションバスがありません"),
+              std::string::npos)
+        << Errors;
+    // In an English session the same reason, one message with the bus's own words in its place.
+    std::vector<std::string> English = Desk.Environment("en_US.UTF-8");
+    std::erase_if(English,
+                  [](const std::string& Entry) { return Entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    EXPECT_EQ(Later({"/Next"}, &Errors, English), 1);
+    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus ("),
               std::string::npos)
         << Errors;
     EXPECT_EQ(Later({}, &Errors, NoBus), 0) << "a plain later start stays silent";
