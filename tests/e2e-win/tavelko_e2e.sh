@@ -654,6 +654,7 @@ scenario_language() {
                 test "$buttons" = "$apply|$minimise|$preset1|$preset2|$close"
             local extent
             extent=$(reader_says toolbar)
+            echo "$extent" >"$shots/language-$lang-$dpi-toolbar.txt"
             check "$lang at $dpi dpi: the tool bar's captions fit its width (last right edge, width: $extent)" \
                 bash -c "read -r right width <<<'$extent' && ((right > 0 && right <= width))"
             keys alt+F4
