@@ -27,10 +27,11 @@ public:
 
     // Mends what a save of FileName that was cut off between its steps (the process ended, the power
     // failed) left behind, before anyone opens the file: when FileName is missing, the new content that the
-    // save had already flushed takes its name, or failing that the old one comes back, never an empty file.
-    // Our own stale temporary files beside it are removed, no one else's. rtl::EFileError when a copy is
-    // there but cannot be brought back, so that no caller takes the file for missing. Where a save cannot be
-    // cut off half-way (one rename replaces the file), there is nothing to mend.
+    // save had already flushed takes its name (waiting for it as long as a read waits for a held file), or,
+    // when that is gone, the old one comes back, never an empty file. Our own stale temporary files beside
+    // it are removed, no one else's. rtl::EFileError when a copy is there but cannot be brought back, so
+    // that no caller takes the file for missing; both copies then stay. Where a save cannot be cut off
+    // half-way (one rename replaces the file), there is nothing to mend.
     virtual void Recover(const rtl::String& /*FileName*/) const {}
     // True for a file, false when nothing of that name exists or a folder stands there; rtl::EFileError when
     // the system cannot tell (access denied, a network error, a loop of links), so that no caller takes such

@@ -6,6 +6,8 @@
 //                                  buttons follow it as "tool-button <text>"
 //   tavelko_e2e_reader click TEXT  the default action of the radio item TEXT, as oleacc's button proxy
 //                                  does it on Windows (BM_CLICK)
+//   tavelko_e2e_reader toolbar     "<right edge of the last button> <client width>" of the tool bar, in
+//                                  pixels: whether every caption fits into the window's fixed width
 // Exit code 0 when done, 1 when the window or the control was not found.
 //
 // Wine's oleacc has no proxies of its own for buttons and tool bars: it makes a plain client object
@@ -116,6 +118,31 @@ int Controls(HWND Form) {
     return 0;
 }
 
+int ToolBarExtent(HWND Form) {
+    const HWND Bar = ::FindWindowExW(Form, nullptr, TOOLBARCLASSNAMEW, nullptr);
+    if (Bar == nullptr) {
+        return 1;
+    }
+    TRemoteMemory Remote(Bar, 4096);
+    LONG Right = 0;
+    const auto Count = static_cast<int>(::SendMessageW(Bar, TB_BUTTONCOUNT, 0, 0));
+    for (int I = 0; I < Count; ++I) {
+        TBBUTTON Button{};
+        RECT Item{};
+        if (::SendMessageW(Bar, TB_GETBUTTON, static_cast<WPARAM>(I), Remote.Address()) &&
+            Remote.Read(&Button, sizeof Button) && (Button.fsStyle & BTNS_SEP) == 0 &&
+            ::SendMessageW(Bar, TB_GETITEMRECT, static_cast<WPARAM>(I), Remote.Address()) &&
+            Remote.Read(&Item, sizeof Item)) {
+            Right = Item.right;
+        }
+    }
+    RECT Client{};
+    ::GetClientRect(Bar, &Client);
+    std::printf("%ld %ld\n", Right, Client.right);
+    std::fflush(stdout);
+    return 0;
+}
+
 int Click(HWND Form, const char* Text) {
     for (HWND Child = ::GetWindow(Form, GW_CHILD); Child != nullptr;
          Child = ::GetWindow(Child, GW_HWNDNEXT)) {
@@ -138,6 +165,9 @@ int main(int argc, char** argv) {
     const char* What = argc > 1 ? argv[1] : "";
     if (std::strcmp(What, "controls") == 0) {
         return Controls(Form);
+    }
+    if (std::strcmp(What, "toolbar") == 0) {
+        return ToolBarExtent(Form);
     }
     if (std::strcmp(What, "click") == 0 && argc > 2) {
         return Click(Form, argv[2]);

@@ -15,6 +15,11 @@ source "$here/../support/checks.sh"
 wineserver=/usr/lib/wine/wineserver64
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 
+# Tavelko.exe and the installer show their texts in Wine's display language, which scripts/wine-run sets
+# from TAVELKO_WINE_LANGUAGE. The scenarios read the Japanese texts, the catalog's ids, unless one asks for
+# another language.
+export TAVELKO_WINE_LANGUAGE=ja_JP.UTF-8
+
 work=$(mktemp -d)
 mkdir -p "$shots" "$prefix"
 export WINEPREFIX
@@ -264,10 +269,12 @@ shell_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
     "$wine_run" --prefix "$WINEPREFIX" "$shell_exe" "$@" 2>/dev/null
 }
-# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program.
+# What a screen reader reads, from tavelko_e2e_reader.exe beside the shell program. The reader runs in
+# English, which gives oleacc's role names ("client") whatever language the program shows.
 reader_says() {
     [[ -n $shell_exe ]] || fail "no shell program given"
-    "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
+    TAVELKO_WINE_LANGUAGE=en_US.UTF-8 "$wine_run" --prefix "$WINEPREFIX" \
+        "$(dirname "$shell_exe")/tavelko_e2e_reader.exe" "$@" 2>/dev/null | tr -d '\r'
 }
 # Pixels of the tray icon's picture now that differ from File.
 pixels_off() {
@@ -305,6 +312,11 @@ write_config() { # text
     mkdir -p "$(config_dir)"
     rm -rf "$(config_file)" # a folder at its name, left by a scenario that failed
     printf '%s' "$1" >"$(config_file)"
+}
+
+# The English of a text of the catalog (po/en.po), given by its id.
+english_of() { # id
+    grep -A1 -xF "msgid \"$1\"" "$here/../../po/en.po" | sed -n 's/^msgstr "\(.*\)"$/\1/p'
 }
 
 # The display's scale for new Wine sessions of the prefix, in dpi.
@@ -375,14 +387,15 @@ focus_shell_window() {
 # Nothing but Config.xml in the program's folder: no temporary file, no backup.
 only_config_left() { [[ $(ls -A "$(config_dir)") == Config.xml ]]; }
 
-# Holds Config.xml without sharing it for Seconds from now, in the background, as a scanner or a sync client
+# Holds File without sharing it for Seconds from now, in the background, as a scanner or a sync client
 # does at log-on (tavelko_e2e_hold.exe, built beside the shell program); returns once it is held.
-hold_config() { # seconds
+hold_file() { # file seconds
     local ready=$work/held
     rm -f "$ready"
     "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_hold.exe" \
-        "$(winepath_of "$(config_file)")" $(($1 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
+        "$(winepath_of "$1")" $(($2 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
     holder_pid=$!
     app_pids+=("$holder_pid")
-    retry 10 test -e "$ready" || fail "Config.xml could not be held"
+    retry 10 test -e "$ready" || fail "$(basename "$1") could not be held"
 }
+hold_config() { hold_file "$(config_file)" "$1"; }

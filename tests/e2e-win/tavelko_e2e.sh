@@ -525,6 +525,58 @@ scenario_heldlong() {
     check "the close too: $(cat "$(config_file)")" rewritten_config_is 14 35
 }
 
+# What a save cut off between the replace's two moves leaves: the old presets in Config.bak, the new ones
+# flushed to our temporary file, no Config.xml. At log-on a scanner may hold the temporary file.
+cut_off_save() { # old-set1 old-set2 new-set1 new-set2
+    rm -f "$(config_file)"
+    mkdir -p "$(config_dir)"
+    rewritten_config "$1" "$2" >"$(config_dir)/Config.bak"
+    touch -d '-1 minute' "$(config_dir)/Config.bak"
+    rewritten_config "$3" "$4" >"$(config_dir)/~tv4c2.tmp"
+}
+
+# The new presets of a cut-off save, held for 4 s at start: the start waits for them, as it does for a held
+# Config.xml, rather than letting the old ones win. Held for 10 s: the error box, with both copies kept;
+# "設定１", once the file is free again, brings the new presets back and keeps preset 2 from them.
+scenario_heldtemp() {
+    cut_off_save 3 35 14 17
+    hold_file "$(config_dir)/~tv4c2.tmp" 4
+    start_app
+    wait_main_window
+    check "no error box: the start waited for the new presets" no_error_box
+    screenshot heldtemp-loaded
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    wait_exit "$holder_pid" 10
+    check "the new presets were brought back: $(cat "$(config_file)")" rewritten_config_is 14 17
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+
+    cut_off_save 3 35 14 17
+    hold_file "$(config_dir)/~tv4c2.tmp" 10
+    start_app
+    retry 20 error_box >/dev/null || fail "no error box for new presets held for 10 s"
+    sleep 0.5
+    screenshot heldtemp-error-box
+    check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
+        test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak" -a -e "$(config_dir)/~tv4c2.tmp"
+    # The second start's box came up without the keyboard: a click gives it.
+    local box X Y
+    box=$(error_box)
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
+    keys Return
+    wait_main_window
+    wait_exit "$holder_pid" 15
+    click_speed 5
+    click_button 設定１
+    check "設定１ keeps preset 2 from the new presets: $(cat "$(config_file)")" retry 5 rewritten_config_is 5 17
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the close too: $(cat "$(config_file)")" rewritten_config_is 5 17
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+}
+
 # The controls are the system's own, which Windows' accessibility reads by itself: the twenty speeds
 # radio buttons named 1 to 20 with the selected one checked, in a group box "移動速度", and a tool bar
 # whose buttons carry their captions. A radio item's default action (BM_CLICK) selects it for "更新".
@@ -558,6 +610,70 @@ scenario_reader() {
     screenshot reader-applied-5
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
+}
+
+# ---- languages
+
+# The texts follow the user's display language (TAVELKO_WINE_LANGUAGE, see scripts/wine-run): English
+# under en_US, the Japanese texts (the catalog's ids) under ja_JP, at 100 % and at 200 %, in the window's
+# fixed client area, and every caption of the tool bar fits into its width. An error box speaks English
+# too. The screenshots language-<language>-<dpi>.png are to be looked at.
+scenario_language() {
+    restore_dpi=1
+    local dpi lang
+    for dpi in 96 192; do
+        set_dpi $dpi
+        client_width=$((526 * dpi / 96))
+        client_height=$((426 * dpi / 96))
+        for lang in en ja; do
+            local apply=更新 minimise=最小化 preset1="設定１(3)" preset2="設定２(35)" close=終了 group=移動速度
+            if [[ $lang == en ]]; then
+                apply=$(english_of 更新)
+                minimise=$(english_of 最小化)
+                preset1=$(english_of '設定１(%1$s)')
+                preset1=${preset1/'%1$s'/3}
+                preset2=$(english_of '設定２(%1$s)')
+                preset2=${preset2/'%1$s'/35}
+                close=$(english_of 終了)
+                group=$(english_of 移動速度)
+            fi
+            export TAVELKO_WINE_LANGUAGE=${lang}_$([[ $lang == en ]] && echo US || echo JP).UTF-8
+            write_config "$(rewritten_config 3 35)"
+            start_app
+            wait_main_window
+            screenshot "language-$lang-$dpi"
+            reader_says controls >"$work/controls.txt" || fail "the reader did not find the window"
+            cp "$work/controls.txt" "$shots/language-$lang-$dpi-controls.txt"
+            check "$lang at $dpi dpi: the window is named Tavelko" grep -qxF 'window Tavelko | "client" Tavelko' \
+                "$work/controls.txt"
+            check "$lang at $dpi dpi: the group reads $group" \
+                grep -qxF "Button group unchecked $group | \"client\" $group" "$work/controls.txt"
+            local buttons
+            buttons=$(sed -n 's/^tool-button //p' "$work/controls.txt" | paste -sd '|')
+            check "$lang at $dpi dpi: the tool buttons read $buttons" \
+                test "$buttons" = "$apply|$minimise|$preset1|$preset2|$close"
+            local extent
+            extent=$(reader_says toolbar)
+            echo "$extent" >"$shots/language-$lang-$dpi-toolbar.txt"
+            check "$lang at $dpi dpi: the tool bar's captions fit its width (last right edge, width: $extent)" \
+                bash -c "read -r right width <<<'$extent' && ((right > 0 && right <= width))"
+            keys alt+F4
+            check "$lang at $dpi dpi: exit code 0" exits_with_0 "$app_pid" 10
+        done
+    done
+    set_dpi 96
+    client_width=526
+    client_height=426
+    export TAVELKO_WINE_LANGUAGE=en_US.UTF-8
+    write_config '<?xml version="1.0" encoding="utf-8"?><root><Set>'
+    start_app
+    retry 20 error_box >/dev/null || fail "no error box for a broken Config.xml"
+    sleep 0.5
+    screenshot language-en-error-box
+    keys Return
+    wait_main_window
+    "$wine_run" --prefix "$WINEPREFIX" wineboot --end-session >/dev/null 2>&1 || true
+    check "the session end ends the program with code 0" exits_with_0 "$app_pid" 15
 }
 
 # ---- the verbs of a later start

@@ -180,8 +180,20 @@ scenario_upgrade() {
     check "without the choice, Windows no longer starts the program" no_reg_value "$run_key" Tavelko
 }
 
+# A shortcut's key as the shell keeps it: the HotKey field at offset 0x40 of the link's header, the key code
+# in its low byte and the modifiers in its high byte, four hex digits ("064e" for Ctrl+Alt+N). lnkinfo
+# cannot tell: it prints 0 for every key.
+shortcut_key() { # lnk
+    od -An -tx2 -j64 -N2 "$1" | tr -d ' '
+}
+# Gives the shortcut a key, as its Properties' "ショートカット キー" does.
+set_shortcut_key() { # lnk hex4
+    printf "\\x${2:2:2}\\x${2:0:2}" | dd of="$1" bs=1 seek=64 conv=notrunc status=none
+}
+
 # The Start-menu shortcuts of the verbs, read with lnkinfo: each starts the installed program with its
-# verb. The uninstaller takes them out with the rest.
+# verb. The keys a user gave them stay when a newer version is installed over them. The uninstaller takes
+# them out with the rest.
 scenario_shortcuts() {
     install_silently
     check_installed
@@ -199,9 +211,83 @@ scenario_shortcuts() {
         check "the shortcut for $verb passes $verb" \
             grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
     done
+
+    # Ctrl+Alt+T, Ctrl+Alt+N, Ctrl+Alt+1; preset 2 keeps none.
+    local keyed=("Tavelko.lnk:0654" "Tavelko - 次の速度.lnk:064e" "Tavelko - 設定１を適用.lnk:0631"
+        "Tavelko - 設定２を適用.lnk:0000")
+    local entry
+    for entry in "${keyed[@]}"; do
+        set_shortcut_key "$menu/${entry%:*}" "${entry##*:}"
+        check "${entry%:*} has the key ${entry##*:}" test "$(shortcut_key "$menu/${entry%:*}")" = "${entry##*:}"
+    done
+    install_silently
+    check_installed
+    for entry in "${keyed[@]}"; do
+        check "${entry%:*} keeps its key ${entry##*:} over an install (got $(shortcut_key "$menu/${entry%:*}"))" \
+            test "$(shortcut_key "$menu/${entry%:*}")" = "${entry##*:}"
+    done
+    check "the shortcut for /Next still passes /Next" \
+        grep -qE "Command line arguments[[:space:]]*: /Next\$" <<<"$(lnkinfo "$menu/Tavelko - 次の速度.lnk" 2>&1)"
+
     wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
     retry 60 nothing_installed || fail "still installed after the uninstaller"
     check "the uninstaller removed the shortcuts of the verbs: $(ls "$menu" 2>&1)" \
+        test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
+}
+
+# Under an English Windows the installer speaks English, as a person runs it: each page, the start with
+# Windows kept, the shortcuts named in English. An installation in Japanese came before: its shortcuts'
+# keys go over to the English ones, and the Japanese shortcuts go.
+scenario_english() {
+    install_silently
+    local menu
+    menu=$(dirname "$shortcut")
+    set_shortcut_key "$menu/Tavelko - 次の速度.lnk" 064e
+    set_shortcut_key "$menu/Tavelko - 設定１を適用.lnk" 0631
+    export TAVELKO_WINE_LANGUAGE=en_US.UTF-8
+    wine_in_prefix "$installer" >/dev/null 2>&1 &
+    local setup=$!
+    app_pids+=("$setup")
+    local page
+    for page in licence components folder; do
+        retry 30 installer_window >/dev/null || fail "no installer window for the $page page"
+        sleep 1
+        focus_installer
+        screenshot "installer-en-$page"
+        if [[ $page == licence ]]; then
+            local title
+            title=$(xdotool getwindowname "$(installer_window)")
+            check "the installer's title is English: $title" grep -q '^Tavelko Setup' <<<"$title"
+        fi
+        keys Return
+    done
+    local i
+    for ((i = 0; i < 10; i++)); do
+        sleep 1
+        focus_installer
+        ((i > 0)) || screenshot installer-en-finish-page
+        keys Return
+        retry 3 ended "$setup" && break
+    done
+    check "the installer ends with code 0" exits_with_0 "$setup" 30
+    check_installed
+    check_run_value
+    local entry name verb key info
+    for entry in "Next speed:/Next:064e" "Apply preset 1:/Preset1:0631" "Apply preset 2:/Preset2:0000"; do
+        IFS=: read -r name verb key <<<"$entry"
+        local lnk="$menu/Tavelko - $name.lnk"
+        check "the shortcut \"Tavelko - $name\" is there" test -s "$lnk"
+        info=$(lnkinfo "$lnk" 2>&1) || fail "lnkinfo cannot read $lnk: $info"
+        check "the shortcut for $verb passes $verb" \
+            grep -qE "Command line arguments[[:space:]]*: $verb\$" <<<"$info"
+        check "the shortcut for $verb took the key $key of the Japanese one (got $(shortcut_key "$lnk"))" \
+            test "$(shortcut_key "$lnk")" = "$key"
+    done
+    check "the Japanese shortcuts are gone: $(ls "$menu")" \
+        test -z "$(find "$menu" -name 'Tavelko - *を適用.lnk' -o -name 'Tavelko - 次の速度.lnk')"
+    wine_in_prefix "$program_dir/Uninstall.exe" /S || fail "the uninstaller did not start"
+    retry 60 nothing_installed || fail "still installed after the uninstaller"
+    check "the uninstaller removed the English shortcuts: $(ls "$menu" 2>&1)" \
         test -z "$(find "$menu" -name 'Tavelko*' 2>/dev/null)"
 }
 

@@ -8,7 +8,8 @@
 // Our temporary files are named "~tv", three hex digits and ".tmp", and the old file's backup during a
 // replace is the file's name with ".bak" for its extension (Config.bak), so that a save cut off between
 // the replace's two moves can be mended at the next open: with the file missing and the backup there, the
-// temporary file, flushed before the replace began, takes the file's name, or else the backup does.
+// temporary file, flushed before the replace began, takes the file's name, or else, when it is gone, the
+// backup does.
 
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
@@ -196,17 +197,23 @@ public:
         const std::vector<std::wstring> Temporaries = OurTemporariesBeside(Target);
         if (Attributes == INVALID_FILE_ATTRIBUTES && Present(Backup)) {
             // Only a replace moves the old file to the backup name, and only after the new one was flushed:
-            // the newest temporary file holds what that save wrote. One that another save holds open, or
-            // that cannot move, gives way to the next, and the old file comes last.
+            // the newest temporary file holds what that save wrote. At log-on a scanner may hold it for
+            // seconds, so its move waits as long as the read does. A newer file that is there and still
+            // will not move stops the open with both copies kept: the older one taking the name in its
+            // place would lose the newer presets at the next open, which removes our stale files. (This
+            // mends an open that gave such a file half a second and then let the old one win.)
             bool Restored = false;
-            for (const std::wstring& Temp : Temporaries)
-                if (!Restored && MovedInPlace(Temp, Target))
+            for (const std::wstring& Temp : Temporaries) {
+                if (MovedInPlace(Temp, Target, FReadWaitMs)) {
                     Restored = true;
-            if (!Restored && !MovedInPlace(Backup, Target)) {
+                    break;
+                }
                 const DWORD Error = ::GetLastError();
-                Raise(CannotRestore, FileName,
-                      SystemMessage(Error) + Kept(Backup, Temporaries.empty() ? L"" : Temporaries.front()));
+                if (Present(Temp))
+                    Raise(CannotRestore, FileName, SystemMessage(Error) + Kept(Backup, Temp));
             }
+            if (!Restored && !MovedInPlace(Backup, Target, FReadWaitMs))
+                Raise(CannotRestore, FileName, SystemMessage(::GetLastError()) + Kept(Backup, L""));
         }
         // A file that a save of ours holds open refuses to go; so does anything else in use.
         for (const std::wstring& Temp : Temporaries)
@@ -392,15 +399,19 @@ private:
         return Lines;
     }
 
-    // Moves From to the free name Target; false, with the last error set, when From is missing or stays.
-    bool MovedInPlace(const std::wstring& From, const std::wstring& Target) const {
+    // Moves From to the free name Target, waiting up to WaitMs while another program holds From; false, with
+    // the last error set, when From is missing or stays.
+    bool MovedInPlace(const std::wstring& From, const std::wstring& Target,
+                      ULONGLONG WaitMs = PassingErrorMs) const {
         if (!Present(From)) {
             ::SetLastError(ERROR_FILE_NOT_FOUND);
             return false;
         }
-        return Retrying([&] {
-            return FCalls->Move(ApiPath(From).c_str(), ApiPath(Target).c_str(), MOVEFILE_WRITE_THROUGH);
-        });
+        return Retrying(
+            [&] {
+                return FCalls->Move(ApiPath(From).c_str(), ApiPath(Target).c_str(), MOVEFILE_WRITE_THROUGH);
+            },
+            IsSharingError, WaitMs);
     }
 
     std::shared_ptr<TWin32FileCalls> FCalls;

@@ -388,18 +388,22 @@ TEST_F(Win32FileSystemTest, AReadWaitsAsLongAsItsFileSystemWasMadeTo) {
 }
 
 // A save ended between the replace's two moves (the process killed, the power cut) leaves the old file
-// under the backup name and the new one, flushed, under its temporary name. The next open brings one back.
+// under the backup name and the new one, flushed, under its temporary name. The next open brings one back:
+// the new one, waited for as long as the open's reads wait, or the old one once the new one is gone. A new
+// one that is there but will not move keeps both, so that the old one cannot win over it.
 TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFile) {
     const std::string Old = "<root><Set1>1</Set1></root>";
     const std::string New = "<root><Set1>2</Set1></root>";
+    constexpr std::chrono::milliseconds StartWait{5000};
     struct Case {
         const char* Name;
         std::function<void(Win32FileSystemTest&)> Then; // what happens to the two copies before the open
         std::vector<TFault> Faults;                     // of the open's moves
+        std::chrono::milliseconds Wait;                 // of the open's file system
         const std::string* Opened;                      // none: the open fails and keeps both copies
     };
     const Case Cases[] = {
-        {"the new file takes the name", {}, {}, &New},
+        {"the new file takes the name", {}, {}, DefaultBusyFileWait, &New},
         {"the new file is gone, the old one comes back",
          [](Win32FileSystemTest& T) {
              for (const std::wstring& Name : T.Names())
@@ -407,11 +411,24 @@ TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFi
                      fs::remove(T.FRoot / Name);
          },
          {},
+         DefaultBusyFileWait,
          &Old},
-        {"the new file cannot move, the old one comes back", {}, {{TCall::Move, ERROR_ACCESS_DENIED}}, &Old},
+        // A scanner at log-on holds the flushed new file.
+        {"the new file held for 2 s, an open that waits 5 s",
+         {},
+         {{TCall::Move, ERROR_SHARING_VIOLATION, 2000}},
+         StartWait,
+         &New},
+        {"the new file held for longer than the open waits",
+         {},
+         {{TCall::Move, ERROR_SHARING_VIOLATION, 2000}},
+         DefaultBusyFileWait,
+         nullptr},
+        {"the new file cannot move", {}, {{TCall::Move, ERROR_ACCESS_DENIED}}, StartWait, nullptr},
         {"neither can move",
          {},
          {{TCall::Move, ERROR_ACCESS_DENIED}, {TCall::MoveBack, ERROR_ACCESS_DENIED}},
+         DefaultBusyFileWait,
          nullptr},
     };
     for (const Case& C : Cases) {
@@ -428,11 +445,12 @@ TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFi
 
         auto Calls = std::make_shared<TFaultyCalls>();
         Calls->Faults = C.Faults;
-        const auto Opening = NewWin32FileSystem(Calls);
+        const auto Opening = NewWin32FileSystem(Calls, C.Wait);
         if (C.Opened == nullptr) {
             const std::vector<std::wstring> Before = Names();
             EXPECT_THROW(settings::TXMLIniFile(Target(), Opening), rtl::EFileError);
             EXPECT_EQ(Names(), Before) << "no new file over the name, no copy removed";
+            EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Old);
             continue;
         }
         settings::TXMLIniFile Store(Target(), Opening);
