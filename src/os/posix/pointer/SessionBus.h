@@ -13,7 +13,8 @@ namespace os {
 std::string SessionBusAddress();
 
 // A connection of our own rather than GLib's shared one, which ends the process when the bus goes away;
-// none with Error set when it cannot be made by Deadline.
+// none with Error set when it cannot be made by Deadline. The whole set-up (socket, authentication and
+// Hello) ends by Deadline; its thread counts as one of ours inside GLib (GlibThreads.h).
 TGObjectPtr<GDBusConnection> ConnectSessionBus(const TDeadline& Deadline, TGErrorPtr& Error);
 
 } // namespace os

@@ -1,6 +1,7 @@
 #include "os/posix/pointer/XfconfPointerStore.h"
 
 #include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/GlibThreads.h"
 #include "os/posix/pointer/SessionBus.h"
 #include "os/posix/pointer/SpeedErrors.h"
 
@@ -104,6 +105,8 @@ public:
     // xfsettingsd gives a device that appears only the entry it already has: a device plugged in for the
     // first time has none, so the program gives it the speed and its entry.
     bool AppliesToNewDevices() const override { return false; }
+    // The set-up of a connection that outlived its deadline may still be inside GLib.
+    bool BackgroundCallsRunning() const override { return GlibThreadsRunning(); }
 
 private:
     // The store's connection, made again when the bus went away.
