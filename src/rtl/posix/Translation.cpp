@@ -2,7 +2,8 @@
 
 #include "rtl/Translation.h"
 
-#include <climits>
+#include "rtl/posix/ExecutableFolder.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +17,6 @@ namespace rtl {
 namespace {
 
 constexpr const char* Domain = "tavelko";
-
-// The folder of the running executable, with its trailing slash; empty when the system does not say.
-std::string ExecutableFolder() {
-    char Path[PATH_MAX];
-    const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path);
-    if (Length <= 0 || static_cast<std::size_t>(Length) >= sizeof Path)
-        return {};
-    std::string Folder(Path, static_cast<std::size_t>(Length));
-    return Folder.substr(0, Folder.rfind('/') + 1);
-}
 
 // The build tree keeps the catalogs in "locale" beside the program (make run, the tests); installed, they
 // are in share/locale, found from the program's folder.

@@ -1,8 +1,8 @@
 #include "os/posix/pointer/GlibBackends.h"
 
 #include "rtl/Owned.h"
+#include "rtl/posix/ExecutableFolder.h"
 
-#include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -23,22 +23,12 @@ struct TLoaded {
     std::string Failure;
 };
 
-// The folder of the running executable, with its trailing slash; empty when the system does not say.
-std::string ExecutableFolder() {
-    char Path[PATH_MAX];
-    const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path);
-    if (Length <= 0 || static_cast<std::size_t>(Length) >= sizeof Path)
-        return {};
-    std::string Folder(Path, static_cast<std::size_t>(Length));
-    return Folder.substr(0, Folder.rfind('/') + 1);
-}
-
 // Beside the executable in the build tree; installed, in the program's folder under the library folder.
 // The module stays loaded for the process's life (RTLD_NODELETE): backends made by it may outlive
 // everything else.
 TLoaded Load() {
     TLoaded Loaded;
-    const std::string Folder = ExecutableFolder();
+    const std::string Folder = rtl::ExecutableFolder();
     if (Folder.empty()) {
         Loaded.Failure = "/proc/self/exe: unreadable";
         return Loaded;
