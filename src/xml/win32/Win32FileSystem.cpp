@@ -399,8 +399,9 @@ private:
         return Lines;
     }
 
-    // Moves From to the free name Target, waiting up to WaitMs while another program holds From; false, with
-    // the last error set, when From is missing or stays.
+    // Moves From to the free name Target, waiting up to WaitMs while another program holds From (the window
+    // answering other programs meanwhile, as during the read); false, with the last error set, when From is
+    // missing or stays.
     bool MovedInPlace(const std::wstring& From, const std::wstring& Target,
                       ULONGLONG WaitMs = PassingErrorMs) const {
         if (!Present(From)) {
@@ -411,7 +412,7 @@ private:
             [&] {
                 return FCalls->Move(ApiPath(From).c_str(), ApiPath(Target).c_str(), MOVEFILE_WRITE_THROUGH);
             },
-            IsSharingError, WaitMs);
+            IsSharingError, WaitMs, FWait);
     }
 
     std::shared_ptr<TWin32FileCalls> FCalls;
