@@ -158,6 +158,16 @@ taskbar_windows() {
 
 no_main_window() { ! main_window >/dev/null; }
 no_error_box() { ! error_box >/dev/null; }
+# Closes the error box with Return. A box that came up without the keyboard (its cause came from another
+# program, or the start had no focus to give) is clicked first to get it.
+close_error_box() {
+    local box X Y
+    box=$(error_box) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
+    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+    sleep 0.3
+    keys Return
+}
 main_window_shown() { main_window >/dev/null; }
 no_tray_icon() { ! tray_icon >/dev/null; }
 tray_icon_shown() { tray_icon >/dev/null; }

@@ -386,13 +386,8 @@ scenario_fault() {
     retry 10 error_box >/dev/null || fail "no error box for the fault"
     sleep 0.5
     screenshot fault-error-box
-    # The box came up without the keyboard (the broadcast came from another program): a click gives it.
-    local box X Y
-    box=$(error_box)
-    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
-    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
-    sleep 0.3
-    keys Return
+    # The box came up without the keyboard: the broadcast came from another program.
+    close_error_box
     rm -f "$marker"
     retry 5 no_error_box || fail "the error box stays"
     check "the program still runs after the fault" kill -0 "$app_pid"
@@ -559,13 +554,7 @@ scenario_heldtemp() {
     screenshot heldtemp-error-box
     check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
         test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak" -a -e "$(config_dir)/~tv4c2.tmp"
-    # The second start's box came up without the keyboard: a click gives it.
-    local box X Y
-    box=$(error_box)
-    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
-    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
-    sleep 0.3
-    keys Return
+    close_error_box
     wait_main_window
     wait_exit "$holder_pid" 15
     click_speed 5
@@ -747,12 +736,7 @@ scenario_unknown() {
     retry 20 error_box >/dev/null || fail "no error box for a Config.xml that cannot be read"
     sleep 0.5
     screenshot unknown-error-box
-    local box X Y
-    box=$(error_box)
-    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y)=')"
-    xdotool mousemove $((X + 10)) $((Y + 10)) click 1
-    sleep 0.3
-    keys Return
+    close_error_box
     retry 5 no_error_box || fail "the error box stays"
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
     local first=$app_pid first_log=$app_log preset
