@@ -1,5 +1,7 @@
 #include "os/posix/pointer/KConfigText.h"
 
+#include "os/posix/pointer/HexDigits.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -10,10 +12,8 @@ namespace {
 constexpr char GroupSeparator = '\x1d';
 
 void AppendHexEscape(std::string& Out, unsigned char Byte) {
-    constexpr char Digits[] = "0123456789abcdef";
     Out += "\\x";
-    Out += Digits[Byte >> 4];
-    Out += Digits[Byte & 0x0f];
+    AppendHex(Out, Byte, 2, false);
 }
 
 // The bytes of one UTF-8 character while it is being read, as KConfig's writer collects them: a complete
@@ -67,16 +67,6 @@ std::string_view Trimmed(std::string_view Text) {
     if (First == std::string_view::npos)
         return {};
     return Text.substr(First, Text.find_last_not_of(" \t\r\n\v\f") - First + 1);
-}
-
-int HexValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
 }
 
 // One line of a file as KConfig reads it.

@@ -1,5 +1,7 @@
 #include "os/posix/pointer/QSettingsIni.h"
 
+#include "os/posix/pointer/HexDigits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -19,26 +21,6 @@ constexpr std::uint32_t StreamDouble = 6;
 constexpr std::uint32_t StreamFloat = 135;
 
 constexpr std::string_view VariantStart = "@Variant(";
-
-void AppendHex(std::string& Out, unsigned Value, int Digits, bool Upper) {
-    const char* Set = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string Text;
-    do {
-        Text.insert(Text.begin(), Set[Value % 16]);
-        Value /= 16;
-    } while (Value != 0 || static_cast<int>(Text.size()) < Digits);
-    Out += Text;
-}
-
-int HexValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
 
 void AppendUtf8(std::string& Out, unsigned Code) {
     if (Code < 0x80) {
