@@ -353,14 +353,19 @@ TEST_F(Win32Peers, ALaterStartsRequestDuringAWaitOfTheStartHearsThatTheCopyIsNot
     Record.Verb = static_cast<std::uint32_t>(TRemoteVerb::rvNext);
     COPYDATASTRUCT Data{kRemoteTag, sizeof Record, &Record};
     std::optional<DWORD_PTR> Answer;
+    // A start's thread has just made its window. This one may not have looked at its queue since a test
+    // seconds ago, and Windows takes a thread that has not for 5 s, and is not waiting on it, for hung: the
+    // later start's send would then give up at once if it came before the wait below.
+    MSG Message;
+    ::PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE);
     std::thread Later([&] {
         DWORD_PTR Reply = 0;
         if (::SendMessageTimeoutW(Window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data), SMTO_ABORTIFHUNG,
-                                  1000, &Reply) != 0) {
+                                  2000, &Reply) != 0) {
             Answer = Reply;
         }
     });
-    Application.Wait(std::chrono::milliseconds(1500));
+    Application.Wait(std::chrono::milliseconds(2500));
     Later.join();
     EXPECT_EQ(Answer, static_cast<DWORD_PTR>(rrNotReady));
 }
