@@ -3,7 +3,7 @@
 // loaded document loads back the same. Under Wine the cases that meet a gap of Wine's parser are left out
 // by cmake/WineDifferences.cmake; Windows itself runs them all.
 
-#include "xml/XMLFixtureTable.h"
+#include "support/XMLFixtureTable.h"
 
 #include <gtest/gtest.h>
 

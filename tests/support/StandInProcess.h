@@ -2,7 +2,7 @@
 // For tests of the desktop backends: the desktop's side of the protocols, started privately: a session bus
 // of its own and stand-in processes (tests/standins) that speak to it or listen on a socket.
 
-#include "os/posix/pointer/GLibPtr.h"
+#include "os/posix/pointer/glib/GLibPtr.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateBus.h"
 #include "support/ScratchFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Which part of the desktop sets the pointer speed in this session.
 
-#include "os/posix/pointer/DesktopNames.h"
+#include "os/posix/pointer/common/DesktopNames.h"
 
 #include <string>
 
@@ -20,11 +20,6 @@ enum class TPointerService {
 // at most 2 s), SWAYSOCK, or none; else the X server. Wayland comes before X11 because XWayland sets
 // DISPLAY too.
 TPointerService ChoosePointerService();
-
-// Whether XDG_CURRENT_DESKTOP names GNOME, or Budgie, which keeps GNOME's pointer settings.
-inline bool InGnomeSession() {
-    return CurrentDesktopFamily() == TDesktopFamily::Gnome;
-}
 
 // The desktop's name for messages: XDG_CURRENT_DESKTOP as it stands, empty when unset.
 std::string CurrentDesktop();

@@ -5,7 +5,7 @@
 // in GSettings or xfconf (Plasma, LXQt, a bare window manager) never uses them.
 
 #include "os/MouseSpeed.h"
-#include "os/posix/pointer/PointerStore.h"
+#include "os/posix/pointer/common/PointerStore.h"
 
 #include <memory>
 #include <string>

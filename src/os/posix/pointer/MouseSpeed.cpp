@@ -2,11 +2,11 @@
 
 #include "os/posix/pointer/DesktopSession.h"
 #include "os/posix/pointer/GlibBackends.h"
-#include "os/posix/pointer/KdeX11PointerStore.h"
-#include "os/posix/pointer/LxqtPointerStore.h"
-#include "os/posix/pointer/SpeedErrors.h"
 #include "os/posix/pointer/StoredMouseSpeed.h"
-#include "os/posix/pointer/XMouseSpeed.h"
+#include "os/posix/pointer/common/SpeedErrors.h"
+#include "os/posix/pointer/devices/XMouseSpeed.h"
+#include "os/posix/pointer/stores/KdeX11PointerStore.h"
+#include "os/posix/pointer/stores/LxqtPointerStore.h"
 
 #include <cstdlib>
 

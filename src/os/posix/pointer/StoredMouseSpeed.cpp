@@ -1,7 +1,7 @@
 #include "os/posix/pointer/StoredMouseSpeed.h"
 
-#include "os/posix/pointer/Deadline.h"
-#include "os/posix/pointer/SpeedScale.h"
+#include "os/posix/pointer/common/Deadline.h"
+#include "os/posix/pointer/common/SpeedScale.h"
 
 namespace os {
 

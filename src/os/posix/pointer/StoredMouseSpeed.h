@@ -9,8 +9,8 @@
 // beyond the Windows program, whose call lasts for the session and does not write the user's profile.
 
 #include "os/MouseSpeed.h"
-#include "os/posix/pointer/PointerStore.h"
-#include "os/posix/pointer/XMouseSpeed.h"
+#include "os/posix/pointer/common/PointerStore.h"
+#include "os/posix/pointer/devices/XMouseSpeed.h"
 
 #include <memory>
 #include <string>

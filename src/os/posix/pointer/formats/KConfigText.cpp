@@ -1,0 +1,375 @@
+#include "os/posix/pointer/formats/KConfigText.h"
+
+#include "os/posix/pointer/formats/HexDigits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace os::kconfig {
+
+namespace {
+
+constexpr char GroupSeparator = '\x1d';
+
+void AppendHexEscape(std::string& Out, unsigned char Byte) {
+    Out += "\\x";
+    AppendHex(Out, Byte, 2, false);
+}
+
+// The bytes of one UTF-8 character while it is being read, as KConfig's writer collects them: a complete
+// character is written as it is, anything else as \xNN escapes.
+class TUtf8Char {
+public:
+    // Whether Byte continues (or starts) a character.
+    bool Add(unsigned char Byte) {
+        if (FCount == 0) {
+            if (Byte > 0xc1 && (Byte & 0xe0) == 0xc0)
+                FLength = 2;
+            else if ((Byte & 0xf0) == 0xe0)
+                FLength = 3;
+            else if (Byte < 0xf5 && (Byte & 0xf8) == 0xf0)
+                FLength = 4;
+            else
+                return false;
+        } else if (FCount < 4 && (Byte & 0xc0) == 0x80) {
+            if (FCount == 1) {
+                if (FLength == 3 && FBytes[0] == 0xe0 && Byte < 0xa0)
+                    return false; // overlong
+                if (FLength == 4 &&
+                    ((FBytes[0] == 0xf0 && Byte < 0x90) || (FBytes[0] == 0xf4 && Byte > 0x8f)))
+                    return false; // overlong, or beyond U+10FFFF
+            }
+        } else {
+            return false;
+        }
+        FBytes[FCount++] = Byte;
+        return true;
+    }
+    bool Complete() const { return FCount > 0 && FCount == FLength; }
+    // Writes what was collected: as it is when complete, else escaped.
+    void Flush(std::string& Out) {
+        for (int I = 0; I < FCount; ++I)
+            if (Complete())
+                Out += static_cast<char>(FBytes[I]);
+            else
+                AppendHexEscape(Out, FBytes[I]);
+        FCount = 0;
+    }
+
+private:
+    unsigned char FBytes[4] = {};
+    int FCount = 0;
+    int FLength = 0;
+};
+
+std::string_view Trimmed(std::string_view Text) {
+    const auto First = Text.find_first_not_of(" \t\r\n\v\f");
+    if (First == std::string_view::npos)
+        return {};
+    return Text.substr(First, Text.find_last_not_of(" \t\r\n\v\f") - First + 1);
+}
+
+// One line of a file as KConfig reads it.
+struct TLine {
+    std::size_t Start = 0; // of the line in the text
+    std::size_t End = 0;   // of its content, before "\n"
+    enum { Other, Header, Entry } Kind = Other;
+    std::string Group; // the group it belongs to (a header: the group it opens)
+    std::string Key;   // unescaped, without locale and flags
+    bool Localised = false;
+    bool Deleted = false;
+    bool Immutable = false; // the entry's own [$i]
+    std::string_view Value; // as written, trimmed
+};
+
+struct TParsed {
+    std::vector<TLine> Lines;
+    bool FileImmutable = false;
+    std::vector<std::string> ImmutableGroups;
+};
+
+// The header "[A][B]" or "[A][$i]": the group it opens; none for a line KConfig rejects.
+std::optional<std::string> ParseHeader(std::string_view Line, bool& FileImmutable, bool& GroupImmutable) {
+    std::string Name;
+    std::size_t Start = 1;
+    std::size_t End = 0;
+    do {
+        End = Line.find(']', Start);
+        if (End == std::string_view::npos)
+            return std::nullopt;
+        if (End + 1 == Line.size() && Start + 2 == End && Line.substr(Start, 2) == "$i") {
+            (Name.empty() ? FileImmutable : GroupImmutable) = true;
+        } else {
+            if (!Name.empty())
+                Name += GroupSeparator;
+            Name += Unescape(Line.substr(Start, End - Start));
+        }
+        Start = End + 2;
+    } while (Start <= Line.size() && Line[End + 1] == '[');
+    return Name;
+}
+
+// Fills Entry from "Key[locale][$flags]=Value"; false for a line KConfig rejects.
+bool ParseEntry(std::string_view Line, TLine& Entry) {
+    const auto Equals = Line.find('=');
+    std::string_view Key = Trimmed(Line.substr(0, Equals));
+    if (Equals != std::string_view::npos)
+        Entry.Value = Trimmed(Line.substr(Equals + 1));
+    bool HasLocale = false;
+    for (auto Open = Key.rfind('['); Open != std::string_view::npos; Open = Key.rfind('[')) {
+        const auto Close = Key.find(']', Open);
+        if (Close == std::string_view::npos)
+            return false;
+        if (Close > Open + 1 && Key[Open + 1] == '$') {
+            for (const char Flag : Key.substr(Open + 2, Close - Open - 2)) {
+                Entry.Immutable |= Flag == 'i';
+                Entry.Deleted |= Flag == 'd';
+            }
+        } else {
+            if (HasLocale)
+                return false;
+            HasLocale = true;
+        }
+        Key = Key.substr(0, Open);
+    }
+    if (Equals == std::string_view::npos && !Entry.Deleted)
+        return false;
+    Entry.Localised = HasLocale;
+    Entry.Key = Unescape(Key);
+    return !Entry.Key.empty();
+}
+
+TParsed Parse(std::string_view Text) {
+    TParsed Parsed;
+    std::string Group; // KConfig's "<default>" group before any header: never one of ours
+    bool GroupImmutable = false;
+    for (std::size_t Start = 0; Start < Text.size();) {
+        TLine Line;
+        Line.Start = Start;
+        Line.End = std::min(Text.find('\n', Start), Text.size());
+        Start = Line.End + 1;
+        const std::string_view Content = Trimmed(Text.substr(Line.Start, Line.End - Line.Start));
+        const bool Comment = Content.empty() || Content[0] == '#';
+        if (!Comment && Content[0] == '[') {
+            GroupImmutable = Parsed.FileImmutable;
+            if (auto Name = ParseHeader(Content, Parsed.FileImmutable, GroupImmutable)) {
+                Group = std::move(*Name);
+                Line.Kind = TLine::Header;
+                if (GroupImmutable)
+                    Parsed.ImmutableGroups.push_back(Group);
+            }
+        } else if (!Comment && !Group.empty() && ParseEntry(Content, Line)) {
+            Line.Kind = TLine::Entry;
+            Line.Immutable |= GroupImmutable;
+        }
+        Line.Group = Group;
+        Parsed.Lines.push_back(std::move(Line));
+    }
+    return Parsed;
+}
+
+bool Sets(const TLine& Line, std::string_view Group, std::string_view Key) {
+    return Line.Kind == TLine::Entry && !Line.Localised && Line.Group == Group && Line.Key == Key;
+}
+
+std::string Header(std::string_view Group) {
+    std::string Out;
+    for (std::size_t Start = 0;;) {
+        const auto End = std::min(Group.find(GroupSeparator, Start), Group.size());
+        std::string_view Part = Group.substr(Start, End - Start);
+        Out += '[';
+        // A last part that reads as "$flags" would be taken for them.
+        if (End == Group.size() && Part.starts_with('$') && Part.size() <= 10 &&
+            Part.substr(1).find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string_view::npos) {
+            Out += "\\x24";
+            Part.remove_prefix(1);
+        }
+        Out += Escape(Part, TTextKind::Group);
+        Out += ']';
+        if (End == Group.size())
+            return Out;
+        Start = End + 1;
+    }
+}
+
+} // namespace
+
+std::string Escape(std::string_view Text, TTextKind Kind) {
+    std::string Out;
+    std::size_t I = 0;
+    if (!Text.empty() && Text[0] == ' ' && Kind != TTextKind::Group) {
+        Out += "\\s";
+        I = 1;
+    }
+    TUtf8Char Pending;
+    for (; I < Text.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Text[I]);
+        if (Pending.Add(Byte)) {
+            if (Pending.Complete())
+                Pending.Flush(Out);
+            continue;
+        }
+        Pending.Flush(Out);
+        switch (Byte) {
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '=':
+            if (Kind == TTextKind::Key)
+                AppendHexEscape(Out, Byte);
+            else
+                Out += '=';
+            break;
+        case '[':
+        case ']':
+            if (Kind == TTextKind::Value)
+                Out += static_cast<char>(Byte);
+            else
+                AppendHexEscape(Out, Byte);
+            break;
+        default:
+            // Keys and groups are UTF-8 text; a value may hold any bytes.
+            if (Byte < 32 || (Kind == TTextKind::Value && Byte >= 127))
+                AppendHexEscape(Out, Byte);
+            else
+                Out += static_cast<char>(Byte);
+        }
+    }
+    Pending.Flush(Out);
+    if (Kind != TTextKind::Group && Out.ends_with(' ')) {
+        Out.pop_back();
+        Out += "\\s";
+    }
+    return Out;
+}
+
+std::string Unescape(std::string_view Text) {
+    if (Text.find('\\') == std::string_view::npos)
+        return std::string(Text);
+    Text = Trimmed(Text);
+    std::string Out;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] != '\\') {
+            Out += Text[I];
+            continue;
+        }
+        if (++I == Text.size()) {
+            Out += '\\';
+            break;
+        }
+        switch (Text[I]) {
+        case 's':
+            Out += ' ';
+            break;
+        case 't':
+            Out += '\t';
+            break;
+        case 'n':
+            Out += '\n';
+            break;
+        case 'r':
+            Out += '\r';
+            break;
+        case '\\':
+            Out += '\\';
+            break;
+        case ';':
+        case ',':
+            // Kept with their backslash, for .desktop files' lists.
+            Out += '\\';
+            Out += Text[I];
+            break;
+        case 'x':
+            if (I + 2 < Text.size()) {
+                const int High = HexValue(Text[I + 1]);
+                const int Low = HexValue(Text[I + 2]);
+                Out += High < 0 || Low < 0 ? 'x' : static_cast<char>(High * 16 + Low);
+                I += 2;
+            } else {
+                Out += 'x';
+                I = Text.size();
+            }
+            break;
+        default:
+            // KConfig reports the line and keeps what it has read so far, the backslash included.
+            Out += '\\';
+            return Out;
+        }
+    }
+    return Out;
+}
+
+std::optional<std::string> ReadEntry(std::string_view Text, std::string_view Group, std::string_view Key) {
+    const TParsed Parsed = Parse(Text);
+    std::optional<std::string> Value;
+    for (const TLine& Line : Parsed.Lines)
+        if (Sets(Line, Group, Key))
+            Value = Line.Deleted ? std::nullopt : std::optional<std::string>(Unescape(Line.Value));
+    return Value;
+}
+
+bool Immutable(std::string_view Text, std::string_view Group, std::string_view Key) {
+    const TParsed Parsed = Parse(Text);
+    return Parsed.FileImmutable ||
+           std::find(Parsed.ImmutableGroups.begin(), Parsed.ImmutableGroups.end(), Group) !=
+               Parsed.ImmutableGroups.end() ||
+           std::any_of(Parsed.Lines.begin(), Parsed.Lines.end(),
+                       [&](const TLine& Line) { return Sets(Line, Group, Key) && Line.Immutable; });
+}
+
+std::optional<std::string> WriteEntry(std::string_view Text, std::string_view Group, std::string_view Key,
+                                      std::string_view Value) {
+    if (Immutable(Text, Group, Key))
+        return std::nullopt;
+    const TParsed Parsed = Parse(Text);
+    const std::string NewLine = Escape(Key, TTextKind::Key) + "=" + Escape(Value, TTextKind::Value);
+
+    std::string Out;
+    std::size_t Copied = 0;
+    bool Replaced = false;
+    const TLine* LastOfGroup = nullptr; // the header or last entry of the group's last section
+    for (const TLine& Line : Parsed.Lines) {
+        if (Sets(Line, Group, Key)) {
+            Out.append(Text.substr(Copied, Line.Start - Copied));
+            Out += NewLine;
+            // A line that ended in "\r\n" keeps its ending.
+            if (Line.End > Line.Start && Text[Line.End - 1] == '\r')
+                Out += '\r';
+            Copied = Line.End;
+            Replaced = true;
+        }
+        if (Line.Group == Group && (Line.Kind == TLine::Header || Line.Kind == TLine::Entry))
+            LastOfGroup = &Line;
+    }
+    if (Replaced) {
+        Out.append(Text.substr(Copied));
+        return Out;
+    }
+    if (LastOfGroup != nullptr) {
+        const std::size_t After = LastOfGroup->End;
+        Out.append(Text.substr(0, After));
+        Out += "\n" + NewLine;
+        Out.append(Text.substr(After));
+        if (After == Text.size())
+            Out += '\n';
+        return Out;
+    }
+    Out.append(Text);
+    if (!Out.empty() && !Out.ends_with('\n'))
+        Out += '\n';
+    if (!Out.empty())
+        Out += '\n'; // KConfig parts its groups with a blank line
+    Out += Header(Group) + "\n" + NewLine + "\n";
+    return Out;
+}
+
+} // namespace os::kconfig
