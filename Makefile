@@ -9,6 +9,9 @@
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# The end-to-end and package tests mostly wait on displays, buses, daemons and Wine, each with its own, so
+# more of them run at once than there are cores.
+TEST_JOBS ?= 4
 FUZZ_SECONDS ?= 60
 # make test's smoke run of each fuzz program.
 FUZZ_SMOKE_SECONDS ?= 5
@@ -24,7 +27,7 @@ endif
 export TAVELKO_TEST_RUN
 
 .PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-fuzz format-check icons-check \
-	leftovers-check fuzz fuzz-build bench bench-build windows linux linux-asan package format clean po
+	leftovers-check fuzz fuzz-build bench bench-build windows windows-all linux linux-asan package format clean po
 
 all: linux
 
@@ -76,28 +79,48 @@ test-unit: linux-asan
 	ctest --preset linux-asan -L unit -j $(JOBS)
 
 test-e2e: linux
-	ctest --preset linux -L e2e
+	ctest --preset linux -L e2e -j $(TEST_JOBS)
 
 # The Debian package, unpacked into a scratch root; the installer's tests run with the Windows tests.
 test-package: linux
-	ctest --preset linux -L package
+	ctest --preset linux -L package -j $(TEST_JOBS)
 
-test-windows: windows
+test-windows: windows-all
+	ctest --preset windows -j $(TEST_JOBS)
+
+windows-all: deps
+	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
-	ctest --preset windows -j $(JOBS)
 
 # A smoke run of each fuzz program over its seeds, so that the fuzz build cannot break unseen.
 test-fuzz: fuzz-build
 	scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
-# Every test; then, whether they passed or not, the check that none of them left a process running.
+# Every test; then, whether they passed or not, the check that none of them left a process running; then
+# the table of the phases and their times (scripts/phase-table), so that one sees where the time goes.
+export TAVELKO_PHASES := $(CURDIR)/build/phases-$(TAVELKO_TEST_RUN).tsv
+PHASE := @scripts/phase
 test:
 	@echo "make test: run $$TAVELKO_TEST_RUN"
+	@mkdir -p build; rm -f build/phases-*.tsv
 	@status=0; $(MAKE) --no-print-directory test-all || status=$$?; \
-	scripts/check-leftovers || status=1; \
+	scripts/phase "leftovers check" scripts/check-leftovers || status=1; \
+	scripts/phase-table "$$TAVELKO_PHASES"; \
 	exit $$status
 
-test-all: format-check icons-check test-unit test-e2e test-package test-windows test-fuzz bench-build
+# The phases one after the other, each build apart from the tests that use it.
+test-all:
+	$(PHASE) "packages" scripts/install-deps
+	$(PHASE) "format and icons check" $(MAKE) --no-print-directory format-check icons-check
+	$(PHASE) "build linux-asan" $(MAKE) --no-print-directory linux-asan
+	$(PHASE) "unit tests" ctest --preset linux-asan -L unit -j $(JOBS)
+	$(PHASE) "build linux, benchmarks" $(MAKE) --no-print-directory linux bench-build
+	$(PHASE) "Linux e2e tests" ctest --preset linux -L e2e -j $(TEST_JOBS)
+	$(PHASE) "package tests" ctest --preset linux -L package -j $(TEST_JOBS)
+	$(PHASE) "build windows" $(MAKE) --no-print-directory windows-all
+	$(PHASE) "Windows tests (Wine)" ctest --preset windows -j $(TEST_JOBS)
+	$(PHASE) "build fuzz" $(MAKE) --no-print-directory fuzz-build
+	$(PHASE) "fuzz smoke runs" scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.
 leftovers-check:

@@ -44,7 +44,7 @@ restore_dpi=
 app_pids=()
 
 cleanup() {
-    local pid
+    local status=$? pid
     for pid in "${app_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -54,6 +54,12 @@ cleanup() {
     for pid in "${app_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    # A prefix copied from the template (scripts/wine-prefix) is made again in a second; one of a passed
+    # scenario goes, so that the copies do not fill the disk, one of a failed scenario stays to be looked at.
+    if ((status == 0)) && [[ -n ${TAVELKO_WINE_TEMPLATE:-} ]]; then
+        rm -rf "$WINEPREFIX"
+        restore_dpi=
+    fi
     if [[ -n $restore_dpi ]]; then
         set_dpi 96
     fi

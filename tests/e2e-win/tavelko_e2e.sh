@@ -5,7 +5,7 @@
 # SHELL_EXE (tavelko_e2e_shell.exe) sends what the Windows shell sends: keys on the tray icon, a new
 # task bar, a new display scale.
 # Each scenario starts its own display and its own Wine session (wineserver), so that Wine's desktop
-# process and its tray icons live on that display; scenarios must not run in parallel (one prefix).
+# process and its tray icons live on that display; with a prefix of its own, scenarios run side by side.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=lib.sh
