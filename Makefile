@@ -27,7 +27,9 @@ endif
 export TAVELKO_TEST_RUN
 
 .PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-fuzz format-check icons-check \
-	leftovers-check fuzz fuzz-build bench bench-build windows windows-all linux linux-asan package format clean po
+	leftovers-check fuzz fuzz-build bench bench-build windows windows-all linux linux-asan package format clean po \
+	phase-build-linux-asan phase-build-linux phase-build-windows phase-build-fuzz phase-checks phase-test-unit \
+	phase-test-e2e phase-test-windows phase-test-fuzz
 
 all: linux
 
@@ -108,18 +110,33 @@ test:
 	scripts/phase-table "$$TAVELKO_PHASES"; \
 	exit $$status
 
-# The phases one after the other, each build apart from the tests that use it.
+# The phases in two lanes, so that the builds, which keep the cores busy, run beside the tests, which mostly
+# wait: the builds one after the other at a lower priority, each test phase as soon as its build is done and
+# the test phase before it has ended. Each phase's output comes whole when it ends (--output-sync).
 test-all:
 	$(PHASE) "packages" scripts/install-deps
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target phase-test-fuzz
+
+BUILD_NICELY := nice -n 10 $(MAKE) --no-print-directory
+phase-build-linux-asan:
+	$(PHASE) "build linux-asan" $(BUILD_NICELY) linux-asan
+phase-build-linux: phase-build-linux-asan
+	$(PHASE) "build linux, benchmarks" $(BUILD_NICELY) linux bench-build
+phase-build-windows: phase-build-linux
+	$(PHASE) "build windows" $(BUILD_NICELY) windows-all
+phase-build-fuzz: phase-build-windows
+	$(PHASE) "build fuzz" $(BUILD_NICELY) fuzz-build
+
+phase-checks:
 	$(PHASE) "format and icons check" $(MAKE) --no-print-directory format-check icons-check
-	$(PHASE) "build linux-asan" $(MAKE) --no-print-directory linux-asan
+phase-test-unit: phase-checks phase-build-linux-asan
 	$(PHASE) "unit tests" ctest --preset linux-asan -L unit -j $(JOBS)
-	$(PHASE) "build linux, benchmarks" $(MAKE) --no-print-directory linux bench-build
+phase-test-e2e: phase-test-unit phase-build-linux
 	$(PHASE) "Linux e2e tests" ctest --preset linux -L e2e -j $(TEST_JOBS)
 	$(PHASE) "package tests" ctest --preset linux -L package -j $(TEST_JOBS)
-	$(PHASE) "build windows" $(MAKE) --no-print-directory windows-all
+phase-test-windows: phase-test-e2e phase-build-windows
 	$(PHASE) "Windows tests (Wine)" ctest --preset windows -j $(TEST_JOBS)
-	$(PHASE) "build fuzz" $(MAKE) --no-print-directory fuzz-build
+phase-test-fuzz: phase-test-windows phase-build-fuzz
 	$(PHASE) "fuzz smoke runs" scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.
