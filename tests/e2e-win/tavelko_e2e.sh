@@ -835,6 +835,42 @@ scenario_heldverb() {
     check "exit code 0" exits_with_0 "$first" 10
 }
 
+# A copy started "as administrator": a normal start may only wait on its guard's mutex (the helper gives the
+# running copy's mutex that security; Wine knows no integrity levels), and its window lets a later start's
+# WM_COPYDATA (0x4a) through the message filter (ChangeWindowMessageFilterEx, a stub in Wine, so seen in a
+# relay trace). A later /Next from a normal start still finds the copy and hands its verb over: it ends
+# with code 0, the running copy applies preset 1, and no second copy starts.
+scenario_elevated() {
+    write_config "$(rewritten_config 3 17)"
+    # Only this function is traced: a trace of every call would slow the start.
+    "$wine_run" --prefix "$WINEPREFIX" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+        /d 'user32.ChangeWindowMessageFilterEx' /f >/dev/null 2>&1 || fail "could not limit the relay trace"
+    runs=$((runs + 1))
+    app_log=$work/run$runs.log
+    WINEDEBUG=-all,trace+system,+relay "$wine_run" --prefix "$WINEPREFIX" "$exe" /T >/dev/null 2>"$app_log" &
+    app_pid=$!
+    app_pids+=("$app_pid")
+    local first=$app_pid first_log=$app_log
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    "$wine_run" --prefix "$WINEPREFIX" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1
+    echo "relay trace of the running copy:"
+    grep -E "(Call|Ret) +user32\.ChangeWindowMessageFilterEx" "$first_log" || true
+    check "the running copy lets WM_COPYDATA through the message filter" \
+        grep -qE 'Call user32\.ChangeWindowMessageFilterEx\([0-9a-f]+,0*4a,0*1,0+\)' "$first_log"
+    "$wine_run" --prefix "$WINEPREFIX" "$TAVELKO_E2E_OS_HELPER" elevate-guard 'Tavelko/Orvin Project' ||
+        fail "the running copy's mutex did not take an elevated copy's security"
+    start_app /Next
+    check "a later /Next from a normal start ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "the running copy applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "3 "
+    screenshot elevated-next
+    app_pid=$first
+    click_tray 3 1
+    wait_main_window
+    click_button 終了
+    check "the running copy ends with code 0" exits_with_0 "$first" 10
+}
+
 # Sourced, this script gives the scenarios' functions alone.
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 start_desktop
