@@ -456,8 +456,8 @@ scenario_kill() {
     check "the next start loaded it: $(cat "$(config_file)")" rewritten_config_is 3 17
 }
 
-# A save cut off between the replace's two moves (this copy's file seam moves Config.xml to Config.bak and
-# ends the process there) leaves no Config.xml; the next start brings back the new presets.
+# A save cut off between the replace's two moves (this copy's file seam moves Config.xml to its backup,
+# ~tvbak.tmp, and ends the process there) leaves no Config.xml; the next start brings back the new presets.
 scenario_cutoff() {
     write_config "$(rewritten_config 3 35)"
     local marker=$work/cut
@@ -468,7 +468,7 @@ scenario_cutoff() {
     click_button 設定１
     wait_exit "$app_pid" 10
     check "the save was cut off half-way: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
-        test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak"
+        test ! -e "$(config_file)" -a -e "$(config_dir)/~tvbak.tmp"
     rm -f "$marker"
     start_app
     wait_main_window
@@ -520,13 +520,13 @@ scenario_heldlong() {
     check "the close too: $(cat "$(config_file)")" rewritten_config_is 14 35
 }
 
-# What a save cut off between the replace's two moves leaves: the old presets in Config.bak, the new ones
-# flushed to our temporary file, no Config.xml. At log-on a scanner may hold the temporary file.
+# What a save cut off between the replace's two moves leaves: the old presets in the backup, ~tvbak.tmp, the
+# new ones flushed to our temporary file, no Config.xml. At log-on a scanner may hold the temporary file.
 cut_off_save() { # old-set1 old-set2 new-set1 new-set2
     rm -f "$(config_file)"
     mkdir -p "$(config_dir)"
-    rewritten_config "$1" "$2" >"$(config_dir)/Config.bak"
-    touch -d '-1 minute' "$(config_dir)/Config.bak"
+    rewritten_config "$1" "$2" >"$(config_dir)/~tvbak.tmp"
+    touch -d '-1 minute' "$(config_dir)/~tvbak.tmp"
     rewritten_config "$3" "$4" >"$(config_dir)/~tv4c2.tmp"
 }
 
@@ -553,7 +553,7 @@ scenario_heldtemp() {
     sleep 0.5
     screenshot heldtemp-error-box
     check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
-        test ! -e "$(config_file)" -a -e "$(config_dir)/Config.bak" -a -e "$(config_dir)/~tv4c2.tmp"
+        test ! -e "$(config_file)" -a -e "$(config_dir)/~tvbak.tmp" -a -e "$(config_dir)/~tv4c2.tmp"
     close_error_box
     wait_main_window
     wait_exit "$holder_pid" 15
@@ -564,6 +564,33 @@ scenario_heldtemp() {
     check "exit code 0" exits_with_0 "$app_pid" 10
     check "the close too: $(cat "$(config_file)")" rewritten_config_is 5 17
     check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
+}
+
+# Config.bak is the user's: a copy of the presets kept by hand, or the backup that earlier versions left. A
+# start, a preset set and a close leave it as it is. A Config.xml deleted to start afresh stays gone: the
+# next start takes the current speed (10) for both presets, not the copy's.
+scenario_userbak() {
+    write_config "$(rewritten_config 3 35)"
+    rewritten_config 7 8 >"$(config_dir)/Config.bak"
+    start_app
+    wait_main_window
+    click_speed 14
+    click_button 設定１
+    click_button 終了
+    check "exit code 0" exits_with_0 "$app_pid" 10
+    check "the presets are saved: $(cat "$(config_file)")" rewritten_config_is 14 35
+    check "Config.bak is as the user left it: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
+        cmp -s <(rewritten_config 7 8) "$(config_dir)/Config.bak"
+    rm "$(config_file)"
+    start_app
+    wait_main_window
+    screenshot userbak-afresh
+    click_button 終了
+    check "exit code 0 after a fresh start" exits_with_0 "$app_pid" 10
+    check "the fresh start took the current speed: $(cat "$(config_file)")" config_is 10 10
+    check "Config.bak is still as the user left it" cmp -s <(rewritten_config 7 8) "$(config_dir)/Config.bak"
+    check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
+        test "$(ls -A "$(config_dir)" | tr '\n' ' ')" = "Config.bak Config.xml "
 }
 
 # The controls are the system's own, which Windows' accessibility reads by itself: the twenty speeds
@@ -806,6 +833,42 @@ scenario_heldverb() {
     wait_main_window
     click_button 終了
     check "exit code 0" exits_with_0 "$first" 10
+}
+
+# A copy started "as administrator": a normal start may only wait on its guard's mutex (the helper gives the
+# running copy's mutex that security; Wine knows no integrity levels), and its window lets a later start's
+# WM_COPYDATA (0x4a) through the message filter (ChangeWindowMessageFilterEx, a stub in Wine, so seen in a
+# relay trace). A later /Next from a normal start still finds the copy and hands its verb over: it ends
+# with code 0, the running copy applies preset 1, and no second copy starts.
+scenario_elevated() {
+    write_config "$(rewritten_config 3 17)"
+    # Only this function is traced: a trace of every call would slow the start.
+    "$wine_run" --prefix "$WINEPREFIX" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+        /d 'user32.ChangeWindowMessageFilterEx' /f >/dev/null 2>&1 || fail "could not limit the relay trace"
+    runs=$((runs + 1))
+    app_log=$work/run$runs.log
+    WINEDEBUG=-all,trace+system,+relay "$wine_run" --prefix "$WINEPREFIX" "$exe" /T >/dev/null 2>"$app_log" &
+    app_pid=$!
+    app_pids+=("$app_pid")
+    local first=$app_pid first_log=$app_log
+    retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
+    "$wine_run" --prefix "$WINEPREFIX" reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1
+    echo "relay trace of the running copy:"
+    grep -E "(Call|Ret) +user32\.ChangeWindowMessageFilterEx" "$first_log" || true
+    check "the running copy lets WM_COPYDATA through the message filter" \
+        grep -qE 'Call user32\.ChangeWindowMessageFilterEx\([0-9a-f]+,0*4a,0*1,0+\)' "$first_log"
+    "$wine_run" --prefix "$WINEPREFIX" "$TAVELKO_E2E_OS_HELPER" elevate-guard 'Tavelko/Orvin Project' ||
+        fail "the running copy's mutex did not take an elevated copy's security"
+    start_app /Next
+    check "a later /Next from a normal start ends with code 0" exits_with_0 "$app_pid" 15
+    app_log=$first_log
+    check "the running copy applies preset 1 (3), calls: $(speeds_set)" retry 5 speeds_are "3 "
+    screenshot elevated-next
+    app_pid=$first
+    click_tray 3 1
+    wait_main_window
+    click_button 終了
+    check "the running copy ends with code 0" exits_with_0 "$first" 10
 }
 
 # Sourced, this script gives the scenarios' functions alone.

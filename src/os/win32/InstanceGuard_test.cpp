@@ -11,14 +11,14 @@
 
 namespace {
 
-// Runs the helper beside this test program with the guard command; its exit code, or -1.
-int RunGuardHelper(const rtl::String& Name) {
+// Runs the helper beside this test program with Command on the guard Name; its exit code, or -1.
+int RunHelper(const wchar_t* Command, const rtl::String& Name) {
     wchar_t Self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
     std::wstring Helper(Self);
     Helper.erase(Helper.find_last_of(L'\\') + 1);
     Helper += L"os_win32_helper.exe";
-    std::wstring CommandLine = L"\"" + Helper + L"\" guard \"" + rtl::ToWide(Name) + L"\"";
+    std::wstring CommandLine = L"\"" + Helper + L"\" " + Command + L" \"" + rtl::ToWide(Name) + L"\"";
 
     STARTUPINFOW Startup{};
     Startup.cb = sizeof(Startup);
@@ -35,6 +35,11 @@ int RunGuardHelper(const rtl::String& Name) {
     return static_cast<int>(Code);
 }
 
+// The guard command: 0 when the guard Name was acquired, 3 when refused.
+int RunGuardHelper(const rtl::String& Name) {
+    return RunHelper(L"guard", Name);
+}
+
 rtl::String UniqueName() {
     return u"Tavelko test/guard " + rtl::FromWide(std::to_wstring(::GetCurrentProcessId()));
 }
@@ -49,6 +54,20 @@ TEST(Win32InstanceGuard, AnotherProcessIsRefusedWhileTheGuardLives) {
     // The mutex goes with its last handle, so a later start runs normally.
     Guard.reset();
     EXPECT_EQ(RunGuardHelper(Name), 0);
+}
+
+// A copy started "as administrator" made the mutex with a security that lets a normal start open it for
+// SYNCHRONIZE alone, and neither for more nor through a create of the same name. A normal start still
+// finds it. (The guard once asked for every right, took the refusal for no copy and started a second one.)
+TEST(Win32InstanceGuard, AMutexThatGrantsOnlySynchronizeStillMarksARunningCopy) {
+    const rtl::String Name = UniqueName() + u" elevated";
+    const auto Guard = os::TInstanceGuard::TryAcquire(Name);
+    ASSERT_NE(Guard, nullptr);
+    ASSERT_EQ(RunHelper(L"elevate-guard", Name), 0);
+    EXPECT_FALSE(rtl::THandle(::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, rtl::ToWide(Name).c_str())).Valid())
+        << "the security does not refuse more than SYNCHRONIZE";
+    EXPECT_EQ(RunGuardHelper(Name), 3);
+    EXPECT_EQ(os::TInstanceGuard::TryAcquire(Name), nullptr);
 }
 
 TEST(Win32InstanceGuard, SecondAcquireInTheSameProcessIsRefused) {

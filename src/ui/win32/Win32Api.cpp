@@ -61,11 +61,11 @@ int IconSize(int Metric, UINT Dpi) {
                     static_cast<int>(DpiOfWindow(nullptr)));
 }
 
-void AllowTaskbarCreated(HWND Window, UINT TaskbarCreated) {
+void AllowFromLowerPrograms(HWND Window, UINT Message) {
     // There from Windows 7 on, but looked up so that its absence is no reason not to start.
     static const auto Filter = User32Function<TChangeWindowMessageFilterEx>("ChangeWindowMessageFilterEx");
     if (Filter != nullptr) {
-        Filter(Window, TaskbarCreated, MSGFLT_ALLOW, nullptr);
+        Filter(Window, Message, MSGFLT_ALLOW, nullptr);
     }
 }
 

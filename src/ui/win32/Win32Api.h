@@ -23,9 +23,10 @@ UINT DpiOfWindow(HWND Window);
 // The size in pixels of the system's icons (SM_CXICON) or small icons (SM_CXSMICON) at Dpi.
 int IconSize(int Metric, UINT Dpi);
 
-// Lets the shell's broadcast TaskbarCreated reach Window also when this program runs with more rights
-// than the shell (started elevated by an installer, say), which would otherwise filter it out.
-void AllowTaskbarCreated(HWND Window, UINT TaskbarCreated);
+// Lets Message reach Window also from programs with fewer rights than this one, which Windows would
+// otherwise filter out when this program runs elevated (started by an installer, say, or "as
+// administrator"): the shell's broadcast TaskbarCreated, a later start's WM_COPYDATA.
+void AllowFromLowerPrograms(HWND Window, UINT Message);
 
 // The outer size of a window of Style and ExStyle whose client area is Client, at Dpi.
 SIZE WindowSizeForClient(SIZE Client, DWORD Style, DWORD ExStyle, UINT Dpi);

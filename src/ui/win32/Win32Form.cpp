@@ -29,7 +29,11 @@ constexpr UINT WM_REMOTEREQUEST = WM_APP + 2;
 // The remote control's side: work that waited for a box runs from the loop once the box has closed.
 class TWin32RemotePeer : public IPeer {
 public:
-    explicit TWin32RemotePeer(HWND FormWindow) : FFormWindow(FormWindow) {}
+    // A copy that runs elevated still takes the requests of a later start from a normal shortcut; the record
+    // is checked as strictly as ever (OnCopyData), since any program of the desktop may now send it.
+    explicit TWin32RemotePeer(HWND FormWindow) : FFormWindow(FormWindow) {
+        AllowFromLowerPrograms(FFormWindow, WM_COPYDATA);
+    }
     void Changed(TChange What) override {
         if (What == TChange::Waiting) {
             ::PostMessageW(FFormWindow, WM_REMOTEREQUEST, 0, 0);

@@ -47,8 +47,9 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
             if (::SendMessageTimeoutW(Target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data),
                                       SMTO_ABORTIFHUNG | SMTO_BLOCK, static_cast<UINT>(Left.count()),
                                       &Answer) == 0) {
-                // A copy with higher rights than this one is behind Windows' message filter (the program
-                // lets no message through it): that is as unreachable as a hung one.
+                // A copy with higher rights than this one lets WM_COPYDATA through Windows' message filter
+                // (AllowFromLowerPrograms); a system that still refuses it leaves the copy as unreachable
+                // as a hung one, and this start ends saying so rather than starting a second copy.
                 const DWORD Error = ::GetLastError();
                 return {TDelivery::dlUnreachable, Error == ERROR_ACCESS_DENIED
                                                       // TRANSLATORS: why a verb did not reach the running

@@ -79,7 +79,7 @@ TWin32TrayIconPeer::TWin32TrayIconPeer(TTrayIcon& Tray)
     : FTray(Tray), FTaskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {
     // CS_DBLCLKS: the shell passes on double clicks only to windows whose class asks for them.
     FWindow = CreateTargetWindow(*this, L"TavelkoTrayIcon", CS_DBLCLKS, 0, WS_POPUP, L"", nullptr);
-    AllowTaskbarCreated(Window(), FTaskbarCreated);
+    AllowFromLowerPrograms(Window(), FTaskbarCreated);
     FDpi = DpiOfWindow(Window());
     TakeImage();
     if (FTray.Visible()) {

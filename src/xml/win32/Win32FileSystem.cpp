@@ -6,10 +6,11 @@
 // may be given longer: at log-on such tools hold files for seconds).
 //
 // Our temporary files are named "~tv", three hex digits and ".tmp", and the old file's backup during a
-// replace is the file's name with ".bak" for its extension (Config.bak), so that a save cut off between
-// the replace's two moves can be mended at the next open: with the file missing and the backup there, the
-// temporary file, flushed before the replace began, takes the file's name, or else, when it is gone, the
-// backup does.
+// replace is "~tvbak.tmp" beside it, a name of the same pattern that no temporary file takes, so that a
+// save cut off between the replace's two moves can be mended at the next open: with the file missing and
+// the backup there, the temporary file, flushed before the replace began, takes the file's name, or else,
+// when it is gone, the backup does. A file of anyone else's, Config.bak among them (earlier versions used
+// that name for the backup), is never removed or brought back.
 
 #include "rtl/Exceptions.h"
 #include "rtl/win32/Handle.h"
@@ -143,16 +144,12 @@ std::wstring TempNameBeside(const std::wstring& FileName, std::mt19937& Random) 
     return Name + std::wstring(TempSuffix);
 }
 
-// The old file's name during a replace: FileName with ".bak" for its extension, as long as FileName when that
-// has an extension of three letters (Config.xml, Config.bak).
+// The old file's name during a replace: one name in FileName's folder. Its hex digits' place holds a 'k',
+// so it is never taken for a temporary file; as long as "Config.xml", so it fits where that file fits.
+constexpr std::wstring_view BackupLeaf = L"~tvbak.tmp";
+
 std::wstring BackupNameOf(const std::wstring& FileName) {
-    const std::size_t Leaf = LeafStart(FileName);
-    const std::size_t Dot = FileName.find_last_of(L'.');
-    std::wstring Name =
-        (Dot == std::wstring::npos || Dot <= Leaf ? FileName : FileName.substr(0, Dot)) + L".bak";
-    if (::CompareStringOrdinal(Name.c_str(), -1, FileName.c_str(), -1, TRUE) == CSTR_EQUAL)
-        Name += L".bak"; // the file is itself named *.bak
-    return Name;
+    return FileName.substr(0, LeafStart(FileName)) + std::wstring(BackupLeaf);
 }
 
 void CloseFind(HANDLE Find) {
@@ -161,23 +158,36 @@ void CloseFind(HANDLE Find) {
 // A search that found nothing gives INVALID_HANDLE_VALUE, which the kernel handle's kind holds no handle.
 using TFind = rtl::TOwned<HANDLE, CloseFind, rtl::detail::TKernelHandle>;
 
+ULONGLONG TicksOf(const FILETIME& Time) {
+    return ULONGLONG{Time.dwHighDateTime} << 32 | Time.dwLowDateTime;
+}
+
+// A file found beside the settings file, with the time its content was written.
+struct TFoundFile {
+    ULONGLONG Written = 0;
+    std::wstring Name;
+};
+
 // Our temporary files in FileName's folder, the newest first.
-std::vector<std::wstring> OurTemporariesBeside(const std::wstring& FileName) {
+std::vector<TFoundFile> OurTemporariesBeside(const std::wstring& FileName) {
     const std::wstring Folder = FileName.substr(0, LeafStart(FileName));
-    std::vector<std::pair<ULONGLONG, std::wstring>> Found;
+    std::vector<TFoundFile> Found;
     WIN32_FIND_DATAW Data{};
     const TFind Find(::FindFirstFileW(ApiPath(Folder + std::wstring(TempPrefix) + L"*.tmp").c_str(), &Data));
     for (bool More = Find.Valid(); More; More = ::FindNextFileW(Find.Get(), &Data)) {
         if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOurTemporary(Data.cFileName))
-            Found.emplace_back(ULONGLONG{Data.ftLastWriteTime.dwHighDateTime} << 32 |
-                                   Data.ftLastWriteTime.dwLowDateTime,
-                               Folder + Data.cFileName);
+            Found.push_back({TicksOf(Data.ftLastWriteTime), Folder + Data.cFileName});
     }
-    std::sort(Found.begin(), Found.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
-    std::vector<std::wstring> Names;
-    for (auto& [Time, Name] : Found)
-        Names.push_back(std::move(Name));
-    return Names;
+    std::sort(Found.begin(), Found.end(), [](const auto& A, const auto& B) { return A.Written > B.Written; });
+    return Found;
+}
+
+// When Name's content was written; 0 when that cannot be told.
+ULONGLONG WrittenAt(const std::wstring& Name) {
+    WIN32_FILE_ATTRIBUTE_DATA Data{};
+    return ::GetFileAttributesExW(ApiPath(Name).c_str(), GetFileExInfoStandard, &Data)
+               ? TicksOf(Data.ftLastWriteTime)
+               : 0;
 }
 
 class TWin32FileSystem final : public IFileSystem {
@@ -194,30 +204,36 @@ public:
         DWORD Attributes = 0;
         if (!Lookup(Target, Attributes))
             Raise(CannotCheck, FileName, ::GetLastError());
-        const std::vector<std::wstring> Temporaries = OurTemporariesBeside(Target);
+        const std::vector<TFoundFile> Temporaries = OurTemporariesBeside(Target);
         if (Attributes == INVALID_FILE_ATTRIBUTES && Present(Backup)) {
             // Only a replace moves the old file to the backup name, and only after the new one was flushed:
-            // the newest temporary file holds what that save wrote. At log-on a scanner may hold it for
+            // the newest temporary file holds what that save wrote. One written before the old file's
+            // content was is older than what the backup holds (a save that failed before its replace left
+            // it), so it never wins over the backup. At log-on a scanner may hold the new file for
             // seconds, so its move waits as long as the read does. A newer file that is there and still
             // will not move stops the open with both copies kept: the older one taking the name in its
             // place would lose the newer presets at the next open, which removes our stale files. (This
             // mends an open that gave such a file half a second and then let the old one win.)
+            const ULONGLONG BackupWritten = WrittenAt(Backup);
             bool Restored = false;
-            for (const std::wstring& Temp : Temporaries) {
-                if (MovedInPlace(Temp, Target, FReadWaitMs)) {
+            for (const TFoundFile& Temp : Temporaries) {
+                if (Temp.Written < BackupWritten)
+                    break;
+                if (MovedInPlace(Temp.Name, Target, FReadWaitMs)) {
                     Restored = true;
                     break;
                 }
                 const DWORD Error = ::GetLastError();
-                if (Present(Temp))
-                    Raise(CannotRestore, FileName, SystemMessage(Error) + Kept(Backup, Temp));
+                if (Present(Temp.Name))
+                    Raise(CannotRestore, FileName, SystemMessage(Error) + Kept(Backup, Temp.Name));
             }
             if (!Restored && !MovedInPlace(Backup, Target, FReadWaitMs))
                 Raise(CannotRestore, FileName, SystemMessage(::GetLastError()) + Kept(Backup, L""));
         }
-        // A file that a save of ours holds open refuses to go; so does anything else in use.
-        for (const std::wstring& Temp : Temporaries)
-            ::DeleteFileW(ApiPath(Temp).c_str());
+        // A file that a save of ours holds open refuses to go; so does anything else in use. The backup goes
+        // only beside the file: without it, it is the last copy of the presets.
+        for (const TFoundFile& Temp : Temporaries)
+            ::DeleteFileW(ApiPath(Temp.Name).c_str());
         if (Present(Target))
             ::DeleteFileW(ApiPath(Backup).c_str());
     }

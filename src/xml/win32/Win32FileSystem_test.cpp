@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The old file's name during a replace, beside it.
+constexpr std::wstring_view BackupLeaf = L"~tvbak.tmp";
+
 // The calls a fault can hit. Open is the read's; Move puts the new file in place, MoveBack the backup of a
 // replace that stopped half-way.
 enum class TCall { Open, Attributes, Replace, Move, MoveBack };
@@ -81,7 +84,7 @@ public:
     }
     BOOL Move(const wchar_t* From, const wchar_t* To, DWORD Flags) override {
         Names.insert(Names.end(), {From, To});
-        if (Fails(std::wstring_view(From).ends_with(L".bak") ? TCall::MoveBack : TCall::Move))
+        if (Fails(std::wstring_view(From).ends_with(BackupLeaf) ? TCall::MoveBack : TCall::Move))
             return FALSE;
         return TWin32FileCalls::Move(From, To, Flags);
     }
@@ -407,7 +410,7 @@ TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFi
         {"the new file is gone, the old one comes back",
          [](Win32FileSystemTest& T) {
              for (const std::wstring& Name : T.Names())
-                 if (Name.ends_with(L".tmp"))
+                 if (Name.ends_with(L".tmp") && Name != BackupLeaf)
                      fs::remove(T.FRoot / Name);
          },
          {},
@@ -439,7 +442,7 @@ TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFi
         EXPECT_THROW(FFaulty->SaveFile(Target(), New), TProcessEnds);
         ASSERT_FALSE(fs::exists(FTarget));
         ASSERT_EQ(Names().size(), 2U) << "the backup and the new file";
-        EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Old);
+        EXPECT_EQ(testsupport::FileBytes(FRoot / BackupLeaf), Old);
         if (C.Then)
             C.Then(*this);
 
@@ -450,13 +453,62 @@ TEST_F(Win32FileSystemTest, TheOpenAfterACutOffReplaceBringsBackTheNewOrTheOldFi
             const std::vector<std::wstring> Before = Names();
             EXPECT_THROW(settings::TXMLIniFile(Target(), Opening), rtl::EFileError);
             EXPECT_EQ(Names(), Before) << "no new file over the name, no copy removed";
-            EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Old);
+            EXPECT_EQ(testsupport::FileBytes(FRoot / BackupLeaf), Old);
             continue;
         }
         settings::TXMLIniFile Store(Target(), Opening);
         EXPECT_EQ(Store.ReadInteger(u"Set1", 0), *C.Opened == New ? 2 : 1);
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
     }
+}
+
+// A temporary file older than the backup's content was left by a save that failed before its replace: it
+// holds nothing newer than the backup, which comes back, and it goes.
+TEST_F(Win32FileSystemTest, ATemporaryFileOlderThanTheBackupNeverWinsOverIt) {
+    const std::string Old = "<root><Set1>1</Set1></root>";
+    const std::string New = "<root><Set1>2</Set1></root>";
+    Write(Old);
+    FCalls->CutReplace = true;
+    EXPECT_THROW(FFaulty->SaveFile(Target(), New), TProcessEnds);
+    std::wstring Temp;
+    for (const std::wstring& Name : Names())
+        if (Name != BackupLeaf)
+            Temp = Name;
+    ASSERT_FALSE(Temp.empty());
+    fs::last_write_time(FRoot / Temp, fs::last_write_time(FRoot / BackupLeaf) - std::chrono::hours(1));
+
+    settings::TXMLIniFile Store(Target(), NewFileSystem());
+    EXPECT_EQ(Store.ReadInteger(u"Set1", 0), 1);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"Config.xml"});
+}
+
+// Config.bak is the user's: a copy of the presets kept by hand, or one that earlier versions left. Opens
+// and saves never remove it, and a Config.xml deleted to start afresh stays gone: the open gives empty
+// presets, not the copy.
+TEST_F(Win32FileSystemTest, AUsersConfigBakIsNeverRemovedNorBroughtBack) {
+    const std::string Kept = "<root><Set><Set1>7</Set1></Set></root>";
+    std::ofstream(FRoot / L"Config.bak", std::ios::binary) << Kept;
+    Write("<root><Set><Set1>3</Set1></Set></root>");
+    {
+        settings::TXMLIniFile Store(Target(), NewFileSystem());
+        ASSERT_TRUE(Store.OpenNode(u"Set", true));
+        EXPECT_EQ(Store.ReadInteger(u"Set1", 0), 3);
+        Store.WriteInteger(u"Set1", 4);
+        Store.UpdateFile();
+        Store.WriteInteger(u"Set1", 5);
+        Store.UpdateFile();
+    }
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Config.bak", L"Config.xml"}));
+    EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Kept);
+
+    fs::remove(FTarget);
+    {
+        const settings::TXMLIniFile Store(Target(), NewFileSystem());
+        EXPECT_FALSE(Store.NodeExists(u"Set"));
+    }
+    EXPECT_EQ(testsupport::FileBytes(FTarget).find("Set"), std::string::npos) << "a new file, of no presets";
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"Config.bak", L"Config.xml"}));
+    EXPECT_EQ(testsupport::FileBytes(FRoot / L"Config.bak"), Kept);
 }
 
 // Our temporary files have a name of their own; a stale one goes at the next open, as does the backup of a
@@ -467,14 +519,14 @@ TEST_F(Win32FileSystemTest, TheOpenRemovesOurStaleFilesAndNoOneElses) {
         Fresh();
         if (FilePresent)
             Write("<root/>");
-        const std::vector<std::wstring> Others = {L"Other.bak",   L"other.tmp",  L"~tv12.tmp",
+        const std::vector<std::wstring> Others = {L"Config.bak",  L"Other.bak",  L"other.tmp",   L"~tv12.tmp",
                                                   L"~tvabcd.tmp", L"~tvxyz.tmp", L"~WRL0001.tmp"};
         for (const std::wstring& Name : Others)
             std::ofstream(FRoot / Name) << "theirs";
         for (const wchar_t* Name : {L"~tv0a1.tmp", L"~tv0a2.tmp"})
             std::ofstream(FRoot / Name) << "ours";
         if (FilePresent)
-            std::ofstream(FRoot / L"Config.bak") << "the old file";
+            std::ofstream(FRoot / BackupLeaf) << "the old file";
         const rtl::THandle InUse(::CreateFileW((FRoot / L"~tv0a2.tmp").c_str(), GENERIC_READ, 0, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(InUse.Valid());
