@@ -31,8 +31,8 @@ rtl::String WhyNotDelivered(TStartVerb Verb, const ui::TDeliveryResult& Result) 
         return rtl::Tr("起動中の Tavelko はメッセージを表示しているため、受け付けませんでした");
     case ui::TDelivery::dlPresetUnknown:
         return Verb == TStartVerb::svPreset1
-                   ? rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした")
-                   : rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした");
+                   ? rtl::Tr("起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした")
+                   : rtl::Tr("起動中の Tavelko は Config.xml から設定２を読めないため、適用しませんでした");
     case ui::TDelivery::dlDelivered:
     case ui::TDelivery::dlUnreachable:
         break;

@@ -191,9 +191,9 @@ TEST_F(StartupTest, ALaterStartHandsItsVerbToTheRunningCopyAndSaysWhenItCannot) 
         {"/SHOW", Refused, "Send 3 within 4 s", 1,
          "tavelko: 起動中の Tavelko はメッセージを表示しているため、受け付けませんでした\n"},
         {"/Preset1", Unknown, "Send 1 within 4 s", 1,
-         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした\n"},
+         "tavelko: 起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした\n"},
         {"/preset2", Unknown, "Send 2 within 4 s", 1,
-         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした\n"},
+         "tavelko: 起動中の Tavelko は Config.xml から設定２を読めないため、適用しませんでした\n"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Argument);

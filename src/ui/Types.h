@@ -59,7 +59,8 @@ enum class TRemoteAnswer {
     raRefused,
     // Nobody handles requests yet.
     raNotReady,
-    // The preset asked for is not known: the file that holds it could not be read.
+    // The preset asked for is not known: the file that holds it could not be read, or its content is no
+    // integer.
     raPresetUnknown,
 };
 

@@ -1303,7 +1303,7 @@ TEST_F(VerbTest, PresetsTheStartCouldNotReadAreNeverAppliedUntilTheFileReads) {
     std::string Errors;
     EXPECT_EQ(Later({"/Preset1"}, &Errors), 1);
     EXPECT_NE(
-        Errors.find("tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした"),
+        Errors.find("tavelko: 起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした"),
         std::string::npos)
         << Errors;
     EXPECT_EQ(Later({"/Preset2"}, &Errors), 1);
