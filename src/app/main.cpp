@@ -23,10 +23,6 @@ namespace {
 // What the window assumes when the system will not tell its pointer speed.
 constexpr std::int32_t kFallbackSpeed = 10;
 
-// At log-on virus scanners and backup or sync clients may hold Config.xml for seconds: the start waits that
-// long for it, the saves only as long as the file system's default.
-constexpr std::chrono::seconds kStartBusyFileWait{5};
-
 const char16_t* const kPresetNames[] = {nullptr, u"Set1", u"Set2"};
 // TRANSLATORS: the caption of a preset's tool button once it holds a speed (%1$s): preset 1 (the noun).
 const char* const kPresetCaptions[] = {nullptr, rtl::TrNoop("設定１(%1$s)"),

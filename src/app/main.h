@@ -10,6 +10,7 @@
 #include "ui/TrayIcon.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -23,6 +24,11 @@ class TXMLIniFile;
 }
 
 namespace app {
+
+// At log-on virus scanners and backup or sync clients may hold Config.xml for seconds: the start waits that
+// long for it, the saves only as long as the file system's default. A later start meanwhile hears that the
+// window is not ready, and waits as long.
+inline constexpr std::chrono::seconds kStartBusyFileWait{5};
 
 class TmainForm : public ui::TForm {
 public:

@@ -8,6 +8,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 
+#include <optional>
 #include <thread>
 
 namespace ui::qt {
@@ -44,10 +45,17 @@ bool WorthRetrying(const QString& Error) {
            Error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") || Error == kErrorNotReady;
 }
 
+// Errors of a call that reached the running copy's connection and got no answer in time (the library's
+// own timeout), or none at all (the copy left the bus while it had the call): it may still have acted.
+bool HandedOverUnanswered(const QString& Error) {
+    return Error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           Error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
 } // namespace
 
 TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString& ActivationToken,
-                                   std::chrono::steady_clock::time_point Deadline) {
+                                   TDeliveryWait& Wait) {
     using namespace std::chrono;
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
@@ -59,11 +67,11 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
     const QDBusMessage Call = CallFor(Request, ActivationToken);
     QString LastError = QStringLiteral("no answer");
     for (;;) {
-        const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
-        if (Left.count() <= 0) {
+        const std::optional<milliseconds> Try = Wait.NextTry(TDeliveryWait::TClock::now());
+        if (!Try) {
             return {TDelivery::dlUnreachable, FromQString(LastError)};
         }
-        const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Left.count()));
+        const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Try->count()));
         if (Reply.type() == QDBusMessage::ReplyMessage) {
             return {TDelivery::dlDelivered, {}};
         }
@@ -74,11 +82,17 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
         if (Error == kErrorPresetUnknown) {
             return {TDelivery::dlPresetUnknown, FromQString(Reply.errorMessage())};
         }
+        if (HandedOverUnanswered(Error)) {
+            return {TDelivery::dlNoAnswer, {}};
+        }
+        if (Error == kErrorNotReady) {
+            Wait.NotReady(TDeliveryWait::TClock::now());
+        }
         LastError = Reply.errorMessage().isEmpty() ? Error : Reply.errorMessage();
         if (!WorthRetrying(Error)) {
             return {TDelivery::dlUnreachable, FromQString(LastError)};
         }
-        std::this_thread::sleep_for(std::min<milliseconds>(50ms, Left));
+        std::this_thread::sleep_for(50ms);
     }
 }
 
