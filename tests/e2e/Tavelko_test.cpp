@@ -1203,12 +1203,12 @@ TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
     EXPECT_NE(Errors.find("tavelko: 起動中の Tavelko に届きませんでした: セッションバスがありません"),
               std::string::npos)
         << Errors;
-    // In an English session the same reason, one message with the bus's own words in its place.
+    // In an English session the same reason, in English, and nothing of QtDBus's own words.
     std::vector<std::string> English = Desk.Environment("en_US.UTF-8");
     std::erase_if(English,
                   [](const std::string& Entry) { return Entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
     EXPECT_EQ(Later({"/Next"}, &Errors, English), 1);
-    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus ("),
+    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus\n"),
               std::string::npos)
         << Errors;
     EXPECT_EQ(Later({}, &Errors, NoBus), 0) << "a plain later start stays silent";

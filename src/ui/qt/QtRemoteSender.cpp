@@ -2,10 +2,8 @@
 
 #include "rtl/Translation.h"
 #include "ui/qt/QtRemoteBus.h"
-#include "ui/qt/QtText.h"
 
 #include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
 
 #include <optional>
@@ -52,6 +50,17 @@ bool HandedOverUnanswered(const QString& Error) {
            Error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
 }
 
+// The reason for the user of an error that a call got, by the error's name: the same texts as on Windows.
+// The error's own text, the peer's or QtDBus's, is English and never shown: it once made "起動中の Tavelko
+// に届きませんでした: still starting".
+rtl::String ReasonOf(const QString& Error) {
+    if (WorthRetrying(Error)) {
+        // TRANSLATORS: why a verb did not reach the running copy: it is still starting.
+        return rtl::Tr("起動中です");
+    }
+    return rtl::Tr("応答がありません");
+}
+
 } // namespace
 
 TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString& ActivationToken,
@@ -59,17 +68,15 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
     using namespace std::chrono;
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
-        return {TDelivery::dlUnreachable,
-                // TRANSLATORS: a later start found no session bus to reach the running copy; %1$s is the
-                // reason.
-                rtl::TrFormat("セッションバスがありません (%1$s)", {FromQString(Bus.lastError().message())})};
+        // TRANSLATORS: why a verb did not reach the running copy: there is no session bus to reach it by.
+        return {TDelivery::dlUnreachable, rtl::Tr("セッションバスがありません")};
     }
     const QDBusMessage Call = CallFor(Request, ActivationToken);
-    QString LastError = QStringLiteral("no answer");
+    QString LastError;
     for (;;) {
         const std::optional<milliseconds> Try = Wait.NextTry(TDeliveryWait::TClock::now());
         if (!Try) {
-            return {TDelivery::dlUnreachable, FromQString(LastError)};
+            return {TDelivery::dlUnreachable, ReasonOf(LastError)};
         }
         const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Try->count()));
         if (Reply.type() == QDBusMessage::ReplyMessage) {
@@ -77,10 +84,10 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
         }
         const QString Error = Reply.errorName();
         if (Error == kErrorRefused) {
-            return {TDelivery::dlRefused, FromQString(Reply.errorMessage())};
+            return {TDelivery::dlRefused, {}};
         }
         if (Error == kErrorPresetUnknown) {
-            return {TDelivery::dlPresetUnknown, FromQString(Reply.errorMessage())};
+            return {TDelivery::dlPresetUnknown, {}};
         }
         if (HandedOverUnanswered(Error)) {
             return {TDelivery::dlNoAnswer, {}};
@@ -88,9 +95,9 @@ TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString&
         if (Error == kErrorNotReady) {
             Wait.NotReady(TDeliveryWait::TClock::now());
         }
-        LastError = Reply.errorMessage().isEmpty() ? Error : Reply.errorMessage();
+        LastError = Error;
         if (!WorthRetrying(Error)) {
-            return {TDelivery::dlUnreachable, FromQString(LastError)};
+            return {TDelivery::dlUnreachable, ReasonOf(Error)};
         }
         std::this_thread::sleep_for(50ms);
     }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace ui::qt {
 namespace {
@@ -99,6 +100,46 @@ TEST_F(RemoteSenderTest, ACopyStartingLongerThanTheWaitAfterItsFirstAnswerIsNotR
     EXPECT_EQ(Result.Outcome, TDelivery::dlUnreachable);
     EXPECT_LT(TClock::now() - Start, 2500ms);
     EXPECT_FALSE(std::filesystem::exists(Log)) << "nothing was handed over";
+}
+
+// The reason is ours, chosen by the error's name, in the session's language; the peer's words and QtDBus's,
+// which are English, never reach the user.
+TEST_F(RemoteSenderTest, TheReasonIsOurOwnTextForTheErrorsName) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options; // none: nobody owns the name
+        TDelivery Outcome;
+        rtl::String Reason;
+    };
+    const Case Cases[] = {
+        {"still starting", {"--not-ready-for", "60000"}, TDelivery::dlUnreachable, u"起動中です"},
+        {"not on the bus", {}, TDelivery::dlUnreachable, u"起動中です"},
+        {"another error",
+         {"--error", "org.freedesktop.DBus.Error.AccessDenied"},
+         TDelivery::dlUnreachable,
+         u"応答がありません"},
+        {"an error of a newer version",
+         {"--error", "org.orvinproject.Tavelko.Error.Busy"},
+         TDelivery::dlUnreachable,
+         u"応答がありません"},
+        // These the later start words itself.
+        {"refused", {"--error", "org.orvinproject.Tavelko.Error.Refused"}, TDelivery::dlRefused, u""},
+        {"preset unknown",
+         {"--error", "org.orvinproject.Tavelko.Error.PresetUnknown"},
+         TDelivery::dlPresetUnknown,
+         u""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (!C.Options.empty()) {
+            Serve(C.Options);
+        }
+        const TDeliveryResult Result = Send(TRemoteVerb::rvNext, 1s, 1s);
+        EXPECT_EQ(Result.Outcome, C.Outcome);
+        EXPECT_EQ(Result.Reason, C.Reason) << rtl::StringToUtf8(Result.Reason);
+        StandIn.reset();
+        ASSERT_TRUE(NameOwned(false));
+    }
 }
 
 } // namespace
