@@ -93,7 +93,8 @@ private:
 
     // Sets the system speed to Speed limited to 1..20, with the busy cursor shown meanwhile.
     void ApplyMouseSpeed(std::int32_t Speed);
-    // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it.
+    // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it; one that is still
+    // unknown keeps its text there.
     void SavePresets();
     // What a preset whose content is no integer becomes: at start its 0, which the next save writes over
     // the text; on a later read it stays unknown, so that the user's text stays as it is.
