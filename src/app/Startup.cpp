@@ -20,10 +20,15 @@ namespace {
 
 // How long a later start waits, all attempts together, for the running copy's answer: 2 s to reach it,
 // and 2 s more for an apply that may be running there, which holds its window that long at most. (It once
-// waited the 2 s alone, and gave up on a copy busy with an apply.)
+// waited the 2 s alone, and gave up on a copy busy with an apply.) A copy that answers that it is still
+// starting may be waiting for a held Config.xml: from that first answer the wait runs as long as that wait
+// and an apply. Each try gets at least kMinTry, so that no request reaches the copy with a moment left to
+// answer: it once acted on one after the sender had said "could not reach".
 constexpr std::chrono::seconds kReachTime{2};
 constexpr std::chrono::seconds kApplyBound{2};
 constexpr std::chrono::seconds kDeliveryBudget = kReachTime + kApplyBound;
+constexpr std::chrono::seconds kStartingBudget = kStartBusyFileWait + kApplyBound;
+constexpr std::chrono::milliseconds kMinTry{500};
 
 rtl::String WhyNotDelivered(TStartVerb Verb, const ui::TDeliveryResult& Result) {
     switch (Result.Outcome) {
@@ -31,8 +36,12 @@ rtl::String WhyNotDelivered(TStartVerb Verb, const ui::TDeliveryResult& Result) 
         return rtl::Tr("起動中の Tavelko はメッセージを表示しているため、受け付けませんでした");
     case ui::TDelivery::dlPresetUnknown:
         return Verb == TStartVerb::svPreset1
-                   ? rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした")
-                   : rtl::Tr("起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした");
+                   ? rtl::Tr("起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした")
+                   : rtl::Tr("起動中の Tavelko は Config.xml から設定２を読めないため、適用しませんでした");
+    case ui::TDelivery::dlNoAnswer:
+        // TRANSLATORS: a verb was handed to the running copy, which did not answer in time; it may still
+        // act on it.
+        return rtl::Tr("送信しましたが、時間内に応答がありません");
     case ui::TDelivery::dlDelivered:
     case ui::TDelivery::dlUnreachable:
         break;
@@ -42,16 +51,17 @@ rtl::String WhyNotDelivered(TStartVerb Verb, const ui::TDeliveryResult& Result) 
 }
 
 // A later start hands its verb to the running copy; it once ended silently. A verb that does not arrive
-// ends with code 1 and says why on standard error (on Windows nobody reads it). "/T" still leaves the
-// running copy alone, and a start without a verb asks it to show its window but stays silent when it
-// cannot.
+// ends with code 1 and says why on standard error (on Windows nobody reads it); one that was handed over but
+// not answered in time ends with code 2, since the running copy may still do it: a script that tried again
+// would move two slots. "/T" still leaves the running copy alone, and a start without a verb asks it to show
+// its window but stays silent when it cannot.
 int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
     const std::optional<ui::TRemoteVerb> Remote = RemoteVerbOf(Verb);
     if (!Remote) {
         return 0;
     }
-    const ui::TDeliveryResult Result =
-        Backend.SendToRunningCopy({*Remote, {}}, std::chrono::steady_clock::now() + kDeliveryBudget);
+    ui::TDeliveryWait Wait(ui::TDeliveryWait::TClock::now(), kDeliveryBudget, kStartingBudget, kMinTry);
+    const ui::TDeliveryResult Result = Backend.SendToRunningCopy({*Remote, {}}, Wait);
     if (Verb == TStartVerb::svNone || Result.Outcome == ui::TDelivery::dlDelivered) {
         return 0;
     }
@@ -59,7 +69,7 @@ int HandOver(ui::IBackend& Backend, TStartVerb Verb, const char* ProgramPath) {
     std::string Program = ProgramPath;
     Program = Program.substr(Program.find_last_of("/\\") + 1);
     std::fprintf(stderr, "%s: %s\n", Program.c_str(), rtl::StringToUtf8(Reason).c_str());
-    return 1;
+    return Result.Outcome == ui::TDelivery::dlNoAnswer ? 2 : 1;
 }
 
 } // namespace

@@ -36,7 +36,8 @@ struct TStartupServices {
 // is exactly "/T" or a verb that changes the speed, and runs the message loop. A later start hands its
 // verb to the running copy instead (StartVerb.h). Returns the exit code: 0 on every ordinary end, also the
 // silent ones; 1 after an error escaped the sequence, which the error box has shown, and when a verb could
-// not be handed to the running copy.
+// not be handed to the running copy or it refused it; 2 when the verb was handed over but not answered in
+// time.
 int RunProgram(int& argc, char**& argv, const TStartupServices& Services);
 
 } // namespace app

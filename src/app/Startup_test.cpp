@@ -79,12 +79,23 @@ public:
         }
     }
     void Terminate() override {}
+    // Logs the wait it was given: its first try's time, the time once the copy answers that it is still
+    // starting, and whether it still tries with 0.5 s left.
     ui::TDeliveryResult SendToRunningCopy(const ui::TRemoteRequest& Request,
-                                          std::chrono::steady_clock::time_point Deadline) override {
-        const auto Budget = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Deadline - std::chrono::steady_clock::now());
-        FLog.push_back("Send " + std::to_string(static_cast<int>(Request.Verb)) +
-                       (Budget.count() > 3900 && Budget.count() <= 4000 ? " within 4 s" : " budget wrong"));
+                                          ui::TDeliveryWait& Wait) override {
+        using namespace std::chrono_literals;
+        const auto Now = ui::TDeliveryWait::TClock::now();
+        const auto About = [&](std::chrono::milliseconds Time) {
+            const auto Try = Wait.NextTry(Now);
+            return Try && *Try > Time - 100ms && *Try <= Time;
+        };
+        std::string Budget = About(4000ms) ? " within 4 s" : " first wait wrong";
+        Wait.NotReady(Now);
+        Wait.NotReady(Now + 1s);
+        Budget += About(7000ms) ? ", 7 s once starting" : ", wait once starting wrong";
+        Budget += Wait.NextTry(Wait.End() - 500ms) && !Wait.NextTry(Wait.End() - 499ms) ? ", tries of 0.5 s"
+                                                                                        : ", tries wrong";
+        FLog.push_back("Send " + std::to_string(static_cast<int>(Request.Verb)) + Budget);
         return Delivery;
     }
     ui::TDeliveryResult Delivery{ui::TDelivery::dlDelivered, {}};
@@ -170,6 +181,7 @@ TEST_F(StartupTest, ALaterStartHandsItsVerbToTheRunningCopyAndSaysWhenItCannot) 
     const ui::TDeliveryResult Unreachable{ui::TDelivery::dlUnreachable, u"no bus"};
     const ui::TDeliveryResult Refused{ui::TDelivery::dlRefused, {}};
     const ui::TDeliveryResult Unknown{ui::TDelivery::dlPresetUnknown, {}};
+    const ui::TDeliveryResult NoAnswer{ui::TDelivery::dlNoAnswer, {}};
     struct Case {
         const char* Argument;
         ui::TDeliveryResult Delivery;
@@ -177,23 +189,28 @@ TEST_F(StartupTest, ALaterStartHandsItsVerbToTheRunningCopyAndSaysWhenItCannot) 
         int Exit;
         const char* Said = ""; // on standard error
     };
-    // The wait allows 2 s to reach the running copy and 2 s for an apply that runs there.
+    // The wait allows 2 s to reach the running copy and 2 s for an apply that runs there; a copy that is
+    // still starting, 5 s for its start's wait for Config.xml and 2 s for an apply. A verb handed over but
+    // not answered in time may still be done: code 2, so that a script does not send it again.
     const Case Cases[] = {
         {"/T", Delivered, nullptr, 0},
         {"/T", Unreachable, nullptr, 0},
-        {"", Delivered, "Send 3 within 4 s", 0},
-        {"/bogus", Unreachable, "Send 3 within 4 s", 0},
-        {"/next", Delivered, "Send 0 within 4 s", 0},
-        {"/Next", Unreachable, "Send 0 within 4 s", 1,
+        {"", Delivered, "Send 3 within 4 s, 7 s once starting, tries of 0.5 s", 0},
+        {"/bogus", Unreachable, "Send 3 within 4 s, 7 s once starting, tries of 0.5 s", 0},
+        {"/next", Delivered, "Send 0 within 4 s, 7 s once starting, tries of 0.5 s", 0},
+        {"/Next", Unreachable, "Send 0 within 4 s, 7 s once starting, tries of 0.5 s", 1,
          "tavelko: 起動中の Tavelko に届きませんでした: no bus\n"},
-        {"/Preset2", Refused, "Send 2 within 4 s", 1,
+        {"/Preset2", Refused, "Send 2 within 4 s, 7 s once starting, tries of 0.5 s", 1,
          "tavelko: 起動中の Tavelko はメッセージを表示しているため、受け付けませんでした\n"},
-        {"/SHOW", Refused, "Send 3 within 4 s", 1,
+        {"/SHOW", Refused, "Send 3 within 4 s, 7 s once starting, tries of 0.5 s", 1,
          "tavelko: 起動中の Tavelko はメッセージを表示しているため、受け付けませんでした\n"},
-        {"/Preset1", Unknown, "Send 1 within 4 s", 1,
-         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした\n"},
-        {"/preset2", Unknown, "Send 2 within 4 s", 1,
-         "tavelko: 起動中の Tavelko は Config.xml を読めないため、設定２を適用しませんでした\n"},
+        {"/Preset1", Unknown, "Send 1 within 4 s, 7 s once starting, tries of 0.5 s", 1,
+         "tavelko: 起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした\n"},
+        {"/preset2", Unknown, "Send 2 within 4 s, 7 s once starting, tries of 0.5 s", 1,
+         "tavelko: 起動中の Tavelko は Config.xml から設定２を読めないため、適用しませんでした\n"},
+        {"/Next", NoAnswer, "Send 0 within 4 s, 7 s once starting, tries of 0.5 s", 2,
+         "tavelko: 送信しましたが、時間内に応答がありません\n"},
+        {"", NoAnswer, "Send 3 within 4 s, 7 s once starting, tries of 0.5 s", 0},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Argument);

@@ -23,10 +23,6 @@ namespace {
 // What the window assumes when the system will not tell its pointer speed.
 constexpr std::int32_t kFallbackSpeed = 10;
 
-// At log-on virus scanners and backup or sync clients may hold Config.xml for seconds: the start waits that
-// long for it, the saves only as long as the file system's default.
-constexpr std::chrono::seconds kStartBusyFileWait{5};
-
 const char16_t* const kPresetNames[] = {nullptr, u"Set1", u"Set2"};
 // TRANSLATORS: the caption of a preset's tool button once it holds a speed (%1$s): preset 1 (the noun).
 const char* const kPresetCaptions[] = {nullptr, rtl::TrNoop("設定１(%1$s)"),
@@ -157,7 +153,7 @@ void TmainForm::FormCreate(ui::TObject*) {
             throw;
         }
         Store->OpenNode(u"/Set", true);
-        if (const std::exception_ptr BadValue = ReadUnknownPresets(*Store)) {
+        if (const std::exception_ptr BadValue = ReadUnknownPresets(*Store, TBadPreset::bpZero)) {
             std::rethrow_exception(BadValue);
         }
         Store->CloseNode();
@@ -236,32 +232,38 @@ void TmainForm::SavePresets() {
     settings::TXMLIniFile Store(ConfigFileName());
     Store.OpenNode(u"/Set", true);
     // The file reads now: unknown presets take its values, as the start would have given them, so that
-    // writing both puts back what was there. Bad content gives 0s, which are written, and its error is
-    // shown after the save.
+    // writing them puts back what was there. A preset whose content is no integer stays unknown and its
+    // text is left for the user to mend; no box comes up for it here, at every set and close.
     const std::array<bool, 3> Before = FUnknown;
-    const std::exception_ptr BadValue = ReadUnknownPresets(Store);
+    ReadUnknownPresets(Store, TBadPreset::bpUnknown);
     ShowReadPresets(Before);
-    Store.WriteInteger(u"Set1", MSet[1]);
-    Store.WriteInteger(u"Set2", MSet[2]);
+    for (std::size_t Slot = 1; Slot <= 2; ++Slot) {
+        if (!FUnknown[Slot]) {
+            Store.WriteInteger(kPresetNames[Slot], MSet[Slot]);
+        }
+    }
     Store.CloseNode();
     Store.UpdateFile();
-    if (BadValue) {
-        std::rethrow_exception(BadValue);
-    }
 }
 
-std::exception_ptr TmainForm::ReadUnknownPresets(settings::TXMLIniFile& Store) {
+// Each preset is read on its own: one that is no integer once left the other unread at 0, which the next
+// save wrote over the file's sound value.
+std::exception_ptr TmainForm::ReadUnknownPresets(settings::TXMLIniFile& Store, TBadPreset BadPreset) {
     std::exception_ptr BadValue;
     for (std::size_t Slot = 1; Slot <= 2; ++Slot) {
         if (!FUnknown[Slot]) {
             continue;
         }
-        if (!BadValue) {
-            try {
-                MSet[Slot] = Store.ReadInteger(kPresetNames[Slot], FSystemSpeed);
-            } catch (const rtl::EConvertError&) {
+        try {
+            MSet[Slot] = Store.ReadInteger(kPresetNames[Slot], FSystemSpeed);
+        } catch (const rtl::EConvertError&) {
+            if (!BadValue) {
                 BadValue = std::current_exception();
             }
+            if (BadPreset == TBadPreset::bpUnknown) {
+                continue;
+            }
+            MSet[Slot] = 0;
         }
         FUnknown[Slot] = false;
     }
@@ -319,10 +321,9 @@ ui::TRemoteAnswer TmainForm::RemoteAccept(ui::TObject*, const ui::TRemoteRequest
         try {
             settings::TXMLIniFile Store(ConfigFileName());
             Store.OpenNode(u"/Set", true);
-            // The answer goes out before any box may open: bad content is shown once the move has run.
-            if (std::exception_ptr BadValue = ReadUnknownPresets(Store)) {
-                FLoadError = std::move(BadValue);
-            }
+            // Content that is no integer keeps its preset unknown: the request is refused, and the
+            // refusal tells the sender why. No box opens while the sender waits for its answer.
+            ReadUnknownPresets(Store, TBadPreset::bpUnknown);
         } catch (const std::exception&) {
             // Still not readable: the preset stays unknown and the request is refused.
         }
@@ -341,9 +342,6 @@ void TmainForm::RemoteMove(ui::TObject*, const ui::TRemoteMove& Move) {
         Slot = NextKnownSlot(Slot);
     }
     MoveToSlot(Slot);
-    if (FLoadError) {
-        std::rethrow_exception(std::exchange(FLoadError, nullptr));
-    }
 }
 
 void TmainForm::RemoteShow(ui::TObject* Sender) {

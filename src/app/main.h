@@ -10,6 +10,7 @@
 #include "ui/TrayIcon.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -23,6 +24,11 @@ class TXMLIniFile;
 }
 
 namespace app {
+
+// At log-on virus scanners and backup or sync clients may hold Config.xml for seconds: the start waits that
+// long for it, the saves only as long as the file system's default. A later start meanwhile hears that the
+// window is not ready, and waits as long.
+inline constexpr std::chrono::seconds kStartBusyFileWait{5};
 
 class TmainForm : public ui::TForm {
 public:
@@ -77,11 +83,9 @@ private:
     // Slot 0 the speed last applied from the window, slots 1 and 2 the presets; unchecked values.
     std::array<std::int32_t, 3> MSet{};
     // The presets not known because the file could not be read (held by another program, denied, an I/O
-    // error), at start or before it was read: their slots hold 0, which no save may write over the file's
-    // values, and no move applies. Slot 0 is always known.
+    // error), at start or before it was read, or because a later read found content that is no integer:
+    // no save writes over the file's text for them, and no move applies them. Slot 0 is always known.
     std::array<bool, 3> FUnknown{false, true, true};
-    // An error of the file's content met when a request read the presets, shown once its move has run.
-    std::exception_ptr FLoadError;
     // The system speed as read at start: the value of a preset that the file does not hold.
     std::int32_t FSystemSpeed = 0;
     os::IMouseSpeed& FMouseSpeed;
@@ -89,12 +93,15 @@ private:
 
     // Sets the system speed to Speed limited to 1..20, with the busy cursor shown meanwhile.
     void ApplyMouseSpeed(std::int32_t Speed);
-    // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it.
+    // Writes presets 1 and 2 into Config.xml, after taking the unknown ones from it; one that is still
+    // unknown keeps its text there.
     void SavePresets();
-    // Takes the unknown presets from Store as the start takes them. Content that is no integer is met as
-    // the start meets it: the preset that fails and the unknown ones after it stay 0 and become known, and
-    // the error is returned for the caller to show.
-    std::exception_ptr ReadUnknownPresets(settings::TXMLIniFile& Store);
+    // What a preset whose content is no integer becomes: at start its 0, which the next save writes over
+    // the text; on a later read it stays unknown, so that the user's text stays as it is.
+    enum class TBadPreset { bpZero, bpUnknown };
+    // Takes each unknown preset from Store on its own; one that is not there gets the system speed. Returns
+    // the first error of content that is no integer, for the caller to show or leave.
+    std::exception_ptr ReadUnknownPresets(settings::TXMLIniFile& Store, TBadPreset BadPreset);
     // The captions of the presets that were unknown in Before and are known now.
     void ShowReadPresets(const std::array<bool, 3>& Before);
     // The slot after Slot in the tray icon's cycle, passing over unknown ones.

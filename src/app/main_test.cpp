@@ -258,24 +258,33 @@ TEST_F(MainFormTest, PresetsTheStartCouldNotReadAreTakenFromTheFileByTheFirstSav
     }
 }
 
-// Bad content met by that save is what it is at start: shown, and the unknown presets from the bad one on
-// are written as 0.
-TEST_F(MainFormTest, BadContentMetByTheSaveThatReadsUnknownPresetsGivesZeros) {
+// Bad content met by that save, unlike at start, leaves its preset unknown: its text stays in the file for
+// the user to mend, no box comes up, and the preset that reads is taken.
+TEST_F(MainFormTest, BadContentMetByTheSaveThatReadsUnknownPresetsKeepsItsText) {
     fs::create_directory(Config);
-    TmainForm& Form = Create(11);
+    TmainForm& Form = Create(11, u"/T");
     ASSERT_EQ(Box.Messages.size(), 1U);
     fs::remove(Config);
     WriteFile(Config,
               kDeclaration + "<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set></root>");
     Form.RGSPEED.SetItemIndex(8);
     Form.TBSet2.Click();
-    EXPECT_EQ(Box.Messages, (std::vector<rtl::String>{Box.Messages[0], u"'abc' は整数ではありません"}));
-    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(0)");
+    EXPECT_EQ(Box.Messages.size(), 1U);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１");
     EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(9)");
-    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(0, 9));
+    EXPECT_EQ(testsupport::FileBytes(Config),
+              kDeclaration +
+                  "\n<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">9</Set2></Set></root>\n");
+    Form.TrayIcon.DblClick();
+    EXPECT_EQ(Form.TrayIcon.IconIndex(), 2) << "the double click passes over it";
+    // Mended by the user: the next save takes it.
+    WriteFile(Config,
+              kDeclaration + "<root><Set><Set1 Type=\"9\">4</Set1><Set2 Type=\"9\">9</Set2></Set></root>");
     Form.UserClose();
     EXPECT_TRUE(App.Terminated());
-    EXPECT_EQ(Box.Messages.size(), 2U);
+    EXPECT_EQ(Box.Messages.size(), 1U);
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(4)");
+    EXPECT_EQ(testsupport::FileBytes(Config), SavedAgain(4, 9));
 }
 
 TEST_F(MainFormTest, DoubleClickCyclesTheSlotsAppliesThemClampedAndShowsTheStoredValue) {
@@ -390,9 +399,12 @@ TEST_F(MainFormTest, AnUnreadablePresetIsShownAndLeavesTheCaptionsAndHint) {
     };
     const Case Cases[] = {
         {"malformed", "<Set><Set1>3</Set1>", u"", 0, 0},
+        // Each preset reads on its own: a bad Set1 once left Set2 at 0, which the close wrote over its 5.
         {"text in Set1", "<Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set>",
+         u"'abc' は整数ではありません", 0, 5},
+        {"empty Set1", "<Set><Set1 Type=\"9\"></Set1></Set>", u"'' は整数ではありません", 0, 11},
+        {"text in both", "<Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">x</Set2></Set>",
          u"'abc' は整数ではありません", 0, 0},
-        {"empty Set1", "<Set><Set1 Type=\"9\"></Set1></Set>", u"'' は整数ではありません", 0, 0},
         {"text in Set2", "<Set><Set1 Type=\"9\">4</Set1><Set2 Type=\"9\">abc</Set2></Set>",
          u"'abc' は整数ではありません", 4, 0},
     };
@@ -548,23 +560,39 @@ TEST_F(MainFormTest, UnknownPresetsAreNeverAppliedAndARequestForOneReadsTheFileA
     EXPECT_EQ(Box.Messages.size(), 1U);
 }
 
-// Content that is no integer still gives its 0, as at start: the request is taken, the 0 applied as speed 1,
-// and the error shown once the move has run (never before the sender has its answer).
-TEST_F(MainFormTest, ARequestThatReadsBadContentAppliesItsZeroAndShowsTheError) {
+// A request that reads the file again takes each preset on its own. One whose content is no integer stays
+// unknown: its own request is refused (the sender says why) and no box opens in the running copy, /Next
+// passes over it, and no save writes over its text. It once became 0, applied as speed 1, and the sound
+// preset beside it was never read: /Preset2 applied 0 and the close wrote 0 over the file's 15.
+TEST_F(MainFormTest, ARequestThatReadsBadContentTakesTheSoundPresetAndRefusesTheBadOne) {
     fs::create_directory(Config);
     TmainForm& Form = Create(11, u"/T");
+    ASSERT_EQ(Box.Messages.size(), 1U);
     Form.ListenForRequests();
     fs::remove(Config);
-    WriteFile(Config,
-              kDeclaration + "<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">5</Set2></Set></root>");
-    ASSERT_EQ(Form.Remote.Accept({ui::TRemoteVerb::rvPreset2, {}}), ui::TRemoteAnswer::raAccepted);
+    const std::string Set = "<root><Set><Set1 Type=\"9\">abc</Set1><Set2 Type=\"9\">15</Set2></Set></root>";
+    WriteFile(Config, kDeclaration + Set);
+    const auto Request = [&](ui::TRemoteVerb Verb) {
+        const ui::TRemoteAnswer Answer = Form.Remote.Accept({Verb, {}});
+        Form.Remote.Perform();
+        return Answer;
+    };
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvPreset2), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Speed->Sets, std::vector<std::int32_t>{15});
+    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 15");
+    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１");
+    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(15)");
+
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvPreset1), ui::TRemoteAnswer::raPresetUnknown);
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvNext), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Request(ui::TRemoteVerb::rvNext), ui::TRemoteAnswer::raAccepted);
+    EXPECT_EQ(Speed->Sets, (std::vector<std::int32_t>{15, 11, 15})) << "preset 1 is passed over";
     EXPECT_EQ(Box.Messages.size(), 1U);
-    Form.Remote.Perform();
-    EXPECT_EQ(Box.Messages.back(), u"'abc' は整数ではありません");
-    EXPECT_EQ(Speed->Sets, std::vector<std::int32_t>{1});
-    EXPECT_EQ(Form.TrayIcon.Hint(), u"Tavelko - 0");
-    EXPECT_EQ(Form.TBSet1.Caption(), u"設定１(0)");
-    EXPECT_EQ(Form.TBSet2.Caption(), u"設定２(0)");
+
+    Form.UserClose();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(Box.Messages.size(), 1U);
+    EXPECT_EQ(testsupport::FileBytes(Config), kDeclaration + "\n" + Set + "\n") << "no 0 written over either";
 }
 
 // Requests that waited together (a burst while an apply held the window) are applied once, at the slot they

@@ -5,6 +5,7 @@
 // TRadioGroup::SetItemIndex). Without a backend every component works headless.
 
 #include "rtl/UString.h"
+#include "ui/DeliveryWait.h"
 #include "ui/Types.h"
 
 #include <chrono>
@@ -71,9 +72,9 @@ public:
     virtual void Terminate() = 0;
     // Hands Request to the copy of the program that already runs (this start found the instance guard
     // taken) and waits for its answer. A copy that cannot be reached yet (it is still starting) is tried
-    // again until Deadline. Needs no Initialize: a later start shows nothing and may have no display.
-    virtual TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
-                                              std::chrono::steady_clock::time_point Deadline) = 0;
+    // again as long as Wait allows; an answer that the copy is still starting is told to Wait. Needs no
+    // Initialize: a later start shows nothing and may have no display.
+    virtual TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request, TDeliveryWait& Wait) = 0;
 };
 
 // The backend of the platform the program is built for, chosen by the build. It may take the

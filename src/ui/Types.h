@@ -59,12 +59,15 @@ enum class TRemoteAnswer {
     raRefused,
     // Nobody handles requests yet.
     raNotReady,
-    // The preset asked for is not known: the file that holds it could not be read.
+    // The preset asked for is not known: the file that holds it could not be read, or its content is no
+    // integer.
     raPresetUnknown,
 };
 
-// The answers a later start gets from its attempt to reach the running copy.
-enum class TDelivery { dlDelivered, dlRefused, dlUnreachable, dlPresetUnknown };
+// The answers a later start gets from its attempt to reach the running copy. dlNoAnswer: the request was
+// handed over, but no answer came in time, so the running copy may still act on it; dlUnreachable: nothing
+// was handed over.
+enum class TDelivery { dlDelivered, dlRefused, dlUnreachable, dlPresetUnknown, dlNoAnswer };
 
 // The move of the slot in force that the requests waiting together ask for, merged so that it is applied
 // once: to preset Preset (1 or 2; 0 starts from the slot in force), then Steps steps of the tray icon's

@@ -1203,12 +1203,12 @@ TEST_F(VerbTest, AVerbThatCannotReachTheRunningCopyEndsWithCodeOneAndSaysWhy) {
     EXPECT_NE(Errors.find("tavelko: 起動中の Tavelko に届きませんでした: セッションバスがありません"),
               std::string::npos)
         << Errors;
-    // In an English session the same reason, one message with the bus's own words in its place.
+    // In an English session the same reason, in English, and nothing of QtDBus's own words.
     std::vector<std::string> English = Desk.Environment("en_US.UTF-8");
     std::erase_if(English,
                   [](const std::string& Entry) { return Entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
     EXPECT_EQ(Later({"/Next"}, &Errors, English), 1);
-    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus ("),
+    EXPECT_NE(Errors.find("tavelko: Could not reach the running Tavelko: No session bus\n"),
               std::string::npos)
         << Errors;
     EXPECT_EQ(Later({}, &Errors, NoBus), 0) << "a plain later start stays silent";
@@ -1303,11 +1303,11 @@ TEST_F(VerbTest, PresetsTheStartCouldNotReadAreNeverAppliedUntilTheFileReads) {
     std::string Errors;
     EXPECT_EQ(Later({"/Preset1"}, &Errors), 1);
     EXPECT_NE(
-        Errors.find("tavelko: 起動中の Tavelko は Config.xml を読めないため、設定１を適用しませんでした"),
+        Errors.find("tavelko: 起動中の Tavelko は Config.xml から設定１を読めないため、適用しませんでした"),
         std::string::npos)
         << Errors;
     EXPECT_EQ(Later({"/Preset2"}, &Errors), 1);
-    EXPECT_NE(Errors.find("設定２を適用しませんでした"), std::string::npos) << Errors;
+    EXPECT_NE(Errors.find("設定２を読めないため"), std::string::npos) << Errors;
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Desk.PointerAcceleration(), "1/1") << "nothing moves";
     EXPECT_NE(Property("Slot").find("<0>"), std::string::npos) << Property("Slot");
@@ -1325,8 +1325,19 @@ TEST_F(VerbTest, PresetsTheStartCouldNotReadAreNeverAppliedUntilTheFileReads) {
     std::this_thread::sleep_for(1500ms);
     std::printf("screenshot: %s\n", Shot("unknown-presets-tip").c_str());
 
-    // The file reads again: the request takes it, and the cycle goes on through the presets.
+    // Readable, but Set1 is no integer: each preset reads on its own. Preset 2 is taken; preset 1 stays
+    // unknown, refused with the reason and no box. (Set2 was once left unread at 0: /Preset2 applied speed 1
+    // and the close wrote 0 over it.)
     fs::remove(Desk.ConfigFile());
+    WriteFile(Desk.ConfigFile(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><Set><Set1 Type=\"9\">abc"
+                                 "</Set1><Set2 Type=\"9\">17</Set2></Set></root>");
+    EXPECT_EQ(Later({"/Preset2"}, &Errors), 0) << Errors;
+    EXPECT_TRUE(SpeedBecomes(17));
+    EXPECT_EQ(Later({"/Preset1"}, &Errors), 1);
+    EXPECT_NE(Errors.find("設定１を読めないため"), std::string::npos) << Errors;
+
+    // The file reads again: the request takes it, and the cycle goes on through the presets. (Taken: so no
+    // box came up for the bad preset, which would refuse it.)
     WritePresets(3, 17);
     EXPECT_EQ(Later({"/Preset1"}, &Errors), 0) << Errors;
     EXPECT_TRUE(SpeedBecomes(3));

@@ -27,7 +27,10 @@ const char* const kUsage =
                 "\n"
                 "A verb goes to the running copy; without one, the program starts in the tray (/Show: with\n"
                 "its window) and then does it. Without a verb, a running copy shows its window.\n"
-                "Exit code 1 when the running copy cannot be reached or refuses (it shows a message box).\n");
+                "A later start waits up to 4 s for the running copy's answer; one still starting is waited\n"
+                "for until 7 s after it first says so. Exit code 0 when the verb was done; 1 when the\n"
+                "running copy cannot be reached or refuses (it shows a message box); 2 when the verb was\n"
+                "sent but no answer came in time, so the running copy may still do it.\n");
 
 } // namespace
 

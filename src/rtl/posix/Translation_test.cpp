@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace rtl {
 namespace {
@@ -21,12 +22,19 @@ using Env = std::optional<std::string>;
 // The environment of one session, set around ChooseLanguage; the locale goes back to "C" afterwards.
 class TSession {
 public:
-    TSession(Env Lang, Env LcMessages, Env Language, Env LcAll = std::nullopt) {
+    // Other, when given, is one more variable as "NAME=value" (LC_TIME, LC_CTYPE); the others stay unset.
+    TSession(Env Lang, Env LcMessages, Env Language, Env LcAll = std::nullopt, const char* Other = nullptr) {
         FEnvironment.Set("LOCPATH", TAVELKO_TEST_LOCPATH);
         FEnvironment.Set("LANG", Lang);
         FEnvironment.Set("LC_MESSAGES", LcMessages);
         FEnvironment.Set("LANGUAGE", Language);
         FEnvironment.Set("LC_ALL", LcAll);
+        for (const char* Name : {"LC_CTYPE", "LC_TIME"}) {
+            const std::string_view Entry = Other != nullptr ? Other : "";
+            FEnvironment.Set(Name, Entry.starts_with(std::string(Name) + "=")
+                                       ? Env(Entry.substr(std::string_view(Name).size() + 1))
+                                       : std::nullopt);
+        }
         ChooseLanguage();
     }
     ~TSession() { std::setlocale(LC_ALL, "C"); }
@@ -46,6 +54,7 @@ TEST(TranslationChoice, TheMessagesLocaleAndLanguageChooseTheCatalog) {
         Env Lang, LcMessages, Language, LcAll;
         const char16_t* Apply; // what "更新" shows
         const char* LanguageAfter;
+        const char* Other = nullptr; // one more variable, "NAME=value"
     } Cases[] = {
         {"no language", std::nullopt, std::nullopt, std::nullopt, std::nullopt, u"更新", "(unset)"},
         {"C ignores LANGUAGE", "C", std::nullopt, "en", std::nullopt, u"更新", "(unset)"},
@@ -63,10 +72,32 @@ TEST(TranslationChoice, TheMessagesLocaleAndLanguageChooseTheCatalog) {
         {"LC_ALL over both", "ja_JP.UTF-8", "ja_JP.UTF-8", std::nullopt, "en_US.UTF-8", u"Apply",
          "en_US.UTF-8:en"},
         {"empty LANGUAGE", "en_US.UTF-8", std::nullopt, "", std::nullopt, u"Apply", "en_US.UTF-8:en"},
+        // An empty list counts as unset: ":" once made "::en", English for a Japanese user.
+        {"LANGUAGE of colons", "ja_JP.UTF-8", std::nullopt, "::", std::nullopt, u"更新", "ja_JP.UTF-8:en"},
+        {"LANGUAGE=:", "en_US.UTF-8", std::nullopt, ":", std::nullopt, u"Apply", "en_US.UTF-8:en"},
+        // A locale that is not installed failed the whole setlocale and left LC_MESSAGES "C": the ids, in
+        // Japanese, for English users. The categories are set one by one, and the language named counts.
+        {"LC_TIME not installed", "en_US.UTF-8", std::nullopt, std::nullopt, std::nullopt, u"Apply",
+         "en_US.UTF-8:en", "LC_TIME=en_DK.UTF-8"},
+        {"LC_CTYPE=UTF-8 from ssh", "en_US.UTF-8", std::nullopt, std::nullopt, std::nullopt, u"Apply",
+         "en_US.UTF-8:en", "LC_CTYPE=UTF-8"},
+        {"LANG not installed", "fr_FR.UTF-8", std::nullopt, std::nullopt, std::nullopt, u"Apply",
+         "fr_FR.UTF-8:en"},
+        {"not installed, LANGUAGE first", "fr_FR.UTF-8", std::nullopt, "ja", std::nullopt, u"更新", "ja:en"},
+        {"not installed, LANGUAGE empty", "fr_FR.UTF-8", std::nullopt, ":", std::nullopt, u"Apply",
+         "fr_FR.UTF-8:en"},
+        {"LC_MESSAGES not installed", "ja_JP.UTF-8", "fr_FR.UTF-8", std::nullopt, std::nullopt, u"Apply",
+         "fr_FR.UTF-8:en"},
+        {"LC_ALL not installed", "ja_JP.UTF-8", std::nullopt, std::nullopt, "fr_FR.UTF-8", u"Apply",
+         "fr_FR.UTF-8:en"},
+        {"C named, another category not installed", "C", std::nullopt, "en", std::nullopt, u"更新", "(unset)",
+         "LC_TIME=en_DK.UTF-8"},
+        {"C.UTF-8 in LC_MESSAGES, LANG not installed", "fr_FR.UTF-8", "C.UTF-8", "en", std::nullopt, u"更新",
+         "(unset)"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Case);
-        const TSession Session(C.Lang, C.LcMessages, C.Language, C.LcAll);
+        const TSession Session(C.Lang, C.LcMessages, C.Language, C.LcAll, C.Other);
         EXPECT_EQ(StringToUtf8(Tr("更新")), StringToUtf8(C.Apply));
         EXPECT_EQ(LanguageVariable(), C.LanguageAfter);
     }

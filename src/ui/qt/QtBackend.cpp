@@ -148,13 +148,12 @@ void TQtBackend::CreatePeers(TForm& Form) {
     }
 }
 
-TDeliveryResult TQtBackend::SendToRunningCopy(const TRemoteRequest& Request,
-                                              std::chrono::steady_clock::time_point Deadline) {
+TDeliveryResult TQtBackend::SendToRunningCopy(const TRemoteRequest& Request, TDeliveryWait& Wait) {
     // QtDBus wants an application object; one without a window system does.
     if (QCoreApplication::instance() == nullptr) {
         FCore = std::make_unique<QCoreApplication>(FArgc, FArgv);
     }
-    return SendOverSessionBus(Request, FActivationToken, Deadline);
+    return SendOverSessionBus(Request, FActivationToken, Wait);
 }
 
 void TQtBackend::SetCursor(TCursor Cursor) {

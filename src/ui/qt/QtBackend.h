@@ -37,8 +37,7 @@ public:
     void SetEnvironmentInUse(std::function<bool()> InUse) override { FEnvironmentInUse = std::move(InUse); }
     void Run() override;
     void Terminate() override;
-    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
-                                      std::chrono::steady_clock::time_point Deadline) override;
+    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request, TDeliveryWait& Wait) override;
 
 private:
     // The session ends: the main form's close query saves what it keeps, as at the end of a Windows

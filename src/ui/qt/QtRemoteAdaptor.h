@@ -48,8 +48,7 @@ private:
         if (Text.isEmpty()) {
             Text = Error == kErrorRefused ? QStringLiteral("a message box is open; close it first")
                    : Error == kErrorPresetUnknown
-                       ? QStringLiteral("the preset is not known: Config.xml could "
-                                        "not be read")
+                       ? QStringLiteral("the preset could not be read from Config.xml")
                        : QStringLiteral("still starting");
         }
         Call.setDelayedReply(true);

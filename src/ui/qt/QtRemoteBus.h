@@ -18,7 +18,7 @@ inline const QString kErrorRefused = QStringLiteral("org.orvinproject.Tavelko.Er
 // The running copy is still starting: worth trying again.
 inline const QString kErrorNotReady = QStringLiteral("org.orvinproject.Tavelko.Error.NotReady");
 // ApplyPreset of a preset that the running copy does not know: Config.xml could not be read at its start,
-// nor when the call came.
+// nor when the call came, or the preset's content there is no integer.
 inline const QString kErrorPresetUnknown = QStringLiteral("org.orvinproject.Tavelko.Error.PresetUnknown");
 
 } // namespace ui::qt

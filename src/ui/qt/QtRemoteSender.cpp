@@ -2,12 +2,11 @@
 
 #include "rtl/Translation.h"
 #include "ui/qt/QtRemoteBus.h"
-#include "ui/qt/QtText.h"
 
 #include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
 
+#include <optional>
 #include <thread>
 
 namespace ui::qt {
@@ -44,41 +43,63 @@ bool WorthRetrying(const QString& Error) {
            Error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") || Error == kErrorNotReady;
 }
 
+// Errors of a call that reached the running copy's connection and got no answer in time (the library's
+// own timeout), or none at all (the copy left the bus while it had the call): it may still have acted.
+bool HandedOverUnanswered(const QString& Error) {
+    return Error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           Error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
+// The reason for the user of an error that a call got, by the error's name: the same texts as on Windows.
+// The error's own text, the peer's or QtDBus's, is English and never shown: it once made "起動中の Tavelko
+// に届きませんでした: still starting".
+rtl::String ReasonOf(const QString& Error) {
+    if (WorthRetrying(Error)) {
+        // TRANSLATORS: why a verb did not reach the running copy: it is still starting.
+        return rtl::Tr("起動中です");
+    }
+    return rtl::Tr("応答がありません");
+}
+
 } // namespace
 
 TDeliveryResult SendOverSessionBus(const TRemoteRequest& Request, const QString& ActivationToken,
-                                   std::chrono::steady_clock::time_point Deadline) {
+                                   TDeliveryWait& Wait) {
     using namespace std::chrono;
     QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected()) {
-        return {TDelivery::dlUnreachable,
-                // TRANSLATORS: a later start found no session bus to reach the running copy; %1$s is the
-                // reason.
-                rtl::TrFormat("セッションバスがありません (%1$s)", {FromQString(Bus.lastError().message())})};
+        // TRANSLATORS: why a verb did not reach the running copy: there is no session bus to reach it by.
+        return {TDelivery::dlUnreachable, rtl::Tr("セッションバスがありません")};
     }
     const QDBusMessage Call = CallFor(Request, ActivationToken);
-    QString LastError = QStringLiteral("no answer");
+    QString LastError;
     for (;;) {
-        const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
-        if (Left.count() <= 0) {
-            return {TDelivery::dlUnreachable, FromQString(LastError)};
+        const std::optional<milliseconds> Try = Wait.NextTry(TDeliveryWait::TClock::now());
+        if (!Try) {
+            return {TDelivery::dlUnreachable, ReasonOf(LastError)};
         }
-        const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Left.count()));
+        const QDBusMessage Reply = Bus.call(Call, QDBus::Block, static_cast<int>(Try->count()));
         if (Reply.type() == QDBusMessage::ReplyMessage) {
             return {TDelivery::dlDelivered, {}};
         }
         const QString Error = Reply.errorName();
         if (Error == kErrorRefused) {
-            return {TDelivery::dlRefused, FromQString(Reply.errorMessage())};
+            return {TDelivery::dlRefused, {}};
         }
         if (Error == kErrorPresetUnknown) {
-            return {TDelivery::dlPresetUnknown, FromQString(Reply.errorMessage())};
+            return {TDelivery::dlPresetUnknown, {}};
         }
-        LastError = Reply.errorMessage().isEmpty() ? Error : Reply.errorMessage();
+        if (HandedOverUnanswered(Error)) {
+            return {TDelivery::dlNoAnswer, {}};
+        }
+        if (Error == kErrorNotReady) {
+            Wait.NotReady(TDeliveryWait::TClock::now());
+        }
+        LastError = Error;
         if (!WorthRetrying(Error)) {
-            return {TDelivery::dlUnreachable, FromQString(LastError)};
+            return {TDelivery::dlUnreachable, ReasonOf(Error)};
         }
-        std::this_thread::sleep_for(std::min<milliseconds>(50ms, Left));
+        std::this_thread::sleep_for(50ms);
     }
 }
 

@@ -205,9 +205,8 @@ void TWin32Backend::Terminate() {
     ::PostQuitMessage(0);
 }
 
-TDeliveryResult TWin32Backend::SendToRunningCopy(const TRemoteRequest& Request,
-                                                 std::chrono::steady_clock::time_point Deadline) {
-    return SendToRunningWindow(Request, Deadline);
+TDeliveryResult TWin32Backend::SendToRunningCopy(const TRemoteRequest& Request, TDeliveryWait& Wait) {
+    return SendToRunningWindow(Request, Wait);
 }
 
 LRESULT TWin32Backend::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {

@@ -31,8 +31,7 @@ public:
     void Wait(std::chrono::milliseconds Time) override;
     void Run() override;
     void Terminate() override;
-    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request,
-                                      std::chrono::steady_clock::time_point Deadline) override;
+    TDeliveryResult SendToRunningCopy(const TRemoteRequest& Request, TDeliveryWait& Wait) override;
 
     // For the peers.
     HWND ApplicationWindow() const { return FApplicationWindow.Get(); }

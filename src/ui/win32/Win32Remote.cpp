@@ -19,8 +19,7 @@ std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT* Data) {
     return static_cast<TRemoteVerb>(Record.Verb);
 }
 
-TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
-                                    std::chrono::steady_clock::time_point Deadline) {
+TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request, TDeliveryWait& Wait) {
     using namespace std::chrono;
     TRemoteRecord Record;
     Record.Verb = static_cast<std::uint32_t>(Request.Verb);
@@ -28,8 +27,8 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
     // TRANSLATORS: why a verb did not reach the running copy: its window was not found.
     rtl::String Reason = rtl::Tr("ウィンドウが見つかりません");
     for (;;) {
-        const auto Left = duration_cast<milliseconds>(Deadline - steady_clock::now());
-        if (Left.count() <= 0) {
+        const std::optional<milliseconds> Try = Wait.NextTry(TDeliveryWait::TClock::now());
+        if (!Try) {
             return {TDelivery::dlUnreachable, Reason};
         }
         // FindWindowW looks only at the top-level windows of this desktop, which lies in this session.
@@ -44,13 +43,19 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
             }
             DWORD_PTR Answer = rrIgnored;
             ::SetLastError(ERROR_SUCCESS);
+            const auto Sent = steady_clock::now();
             if (::SendMessageTimeoutW(Target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&Data),
-                                      SMTO_ABORTIFHUNG | SMTO_BLOCK, static_cast<UINT>(Left.count()),
+                                      SMTO_ABORTIFHUNG | SMTO_BLOCK, static_cast<UINT>(Try->count()),
                                       &Answer) == 0) {
+                const DWORD Error = ::GetLastError();
+                // The whole time ran out: the message waits in the copy's queue, which may still take it.
+                // (A window that Windows finds hung fails at once, and is not sent the message at all.)
+                if (Error == ERROR_TIMEOUT && steady_clock::now() - Sent >= *Try - milliseconds(50)) {
+                    return {TDelivery::dlNoAnswer, {}};
+                }
                 // A copy with higher rights than this one lets WM_COPYDATA through Windows' message filter
                 // (AllowFromLowerPrograms); a system that still refuses it leaves the copy as unreachable
                 // as a hung one, and this start ends saying so rather than starting a second copy.
-                const DWORD Error = ::GetLastError();
                 return {TDelivery::dlUnreachable, Error == ERROR_ACCESS_DENIED
                                                       // TRANSLATORS: why a verb did not reach the running
                                                       // copy: it runs with higher rights.
@@ -65,6 +70,7 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
             case rrPresetUnknown:
                 return {TDelivery::dlPresetUnknown, {}};
             case rrNotReady:
+                Wait.NotReady(TDeliveryWait::TClock::now());
                 // TRANSLATORS: why a verb did not reach the running copy: it is still starting.
                 Reason = rtl::Tr("起動中です");
                 break;
@@ -72,7 +78,7 @@ TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
                 return {TDelivery::dlUnreachable, rtl::Tr("応答がありません")};
             }
         }
-        std::this_thread::sleep_for(std::min<milliseconds>(milliseconds(50), Left));
+        std::this_thread::sleep_for(milliseconds(50));
     }
 }
 

@@ -2,6 +2,7 @@
 // A later start's request to the running copy's window: the record that WM_COPYDATA carries, and the
 // sending side. The receiving side is the form window's OnCopyData.
 
+#include "ui/DeliveryWait.h"
 #include "ui/Types.h"
 
 #include <windows.h>
@@ -40,9 +41,8 @@ enum TRemoteReply : LRESULT {
 // also when there is no Data at all (a WM_COPYDATA whose lParam is null).
 std::optional<TRemoteVerb> ReadRemoteRecord(const COPYDATASTRUCT* Data);
 
-// Finds the running copy's form window on this desktop and sends it Request, within Deadline; a window not
-// there yet, or one that answers that it is still starting, is tried again until then.
-TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request,
-                                    std::chrono::steady_clock::time_point Deadline);
+// Finds the running copy's form window on this desktop and sends it Request, as long as Wait allows; a
+// window not there yet, or one that answers that it is still starting, is tried again.
+TDeliveryResult SendToRunningWindow(const TRemoteRequest& Request, TDeliveryWait& Wait);
 
 } // namespace ui::win32
