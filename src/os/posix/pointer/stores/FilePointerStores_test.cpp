@@ -1,10 +1,13 @@
 // The stores that keep the speed in the desktop's own files: KDE's rc files and LXQt's session.conf,
 // in a scratch configuration folder, checked byte for byte as the desktop's programs would read them.
 
+#include "os/posix/pointer/formats/KConfigText.h"
+#include "os/posix/pointer/formats/QSettingsIni.h"
 #include "os/posix/pointer/formats/QtLockFile.h"
 #include "os/posix/pointer/stores/KdeX11PointerStore.h"
 #include "os/posix/pointer/stores/LxqtPointerStore.h"
 #include "rtl/Exceptions.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
@@ -13,9 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace os {
@@ -123,6 +128,68 @@ TEST_F(FilePointerStoresTest, KdeWritesThroughALinkAndRefusesAnImmutableFile) {
               u"マウスの速度を変更できませんでした (kcminputrc: " +
                   rtl::Utf8ToString(Config("kcminputrc").string()) + u": marked immutable ([$i]))");
     EXPECT_EQ(FileBytes(Config("kcminputrc")), Immutable);
+}
+
+// The desktop's own writer adds keys while the program applies, both through a dotfile manager's link:
+// KConfig locks the file the link leads to and QSettings the link, and so does each store, so that every
+// key of either survives.
+TEST_F(FilePointerStoresTest, TheDesktopsOwnWriterBesideTheProgramLosesNothing) {
+    constexpr int Keys = 60;
+    struct TCase {
+        const char* Name;
+        std::string Leaf;
+        std::function<std::unique_ptr<IPointerStore>()> Create;
+        std::vector<std::string> Writer; // "%" stands for the file
+        std::function<std::optional<std::string>(const std::string& Text, int Key)> Read;
+    } Cases[] = {
+        {"kwriteconfig5 and Plasma's store",
+         "kcminputrc",
+         CreateKdeX11PointerStore,
+         {"sh", "-c",
+          "for i in $(seq 1 " + std::to_string(Keys) +
+              "); do " KWRITECONFIG5 " --file \"$0\" --group Test --key K$i $i || exit 1; done",
+          "%"},
+         [](const std::string& Text, int Key) {
+             return kconfig::ReadEntry(Text, "Test", "K" + std::to_string(Key));
+         }},
+        {"QSettings and LXQt's store",
+         "lxqt/session.conf",
+         CreateLxqtPointerStore,
+         {QSETTINGS_WRITER, "%", std::to_string(Keys)},
+         [](const std::string& Text, int Key) {
+             return qsettings::ReadValue(Text, "Test/K" + std::to_string(Key));
+         }},
+    };
+    for (TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const fs::path Target = Folder.Path() / "dotfiles" / fs::path(C.Leaf).filename();
+        Put(Target, "");
+        fs::create_directories(Config(C.Leaf).parent_path());
+        fs::create_symlink(fs::relative(Target, Config(C.Leaf).parent_path()), Config(C.Leaf));
+        for (std::string& Argument : C.Writer)
+            if (Argument == "%")
+                Argument = Config(C.Leaf).string();
+
+        auto Store = C.Create();
+        testsupport::TChildProcess Writer(C.Writer);
+        int Applies = 0;
+        double Accel = 0;
+        for (; (Writer.Running() && Applies < 40) || Applies < 10; ++Applies) {
+            Accel = Applies % 2 == 0 ? 0.5 : -0.25;
+            Store->Write(Accel, {Devices[0]}, TDeadline());
+            // QLockFile waits for a held lock in growing steps; a user's applies leave it room.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(Writer.Wait(std::chrono::seconds(30)), 0);
+        std::printf("%s: %d applies while %d keys were added\n", C.Name, Applies, Keys);
+        EXPECT_TRUE(fs::is_symlink(Config(C.Leaf)));
+        const std::string Text = FileBytes(Target);
+        int Lost = 0;
+        for (int Key = 1; Key <= Keys; ++Key)
+            Lost += C.Read(Text, Key) != std::to_string(Key);
+        EXPECT_EQ(Lost, 0) << Text;
+        EXPECT_NEAR(Store->Read({Devices[0]}, TDeadline()).value_or(2), Accel, 1e-7);
+    }
 }
 
 TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {

@@ -64,6 +64,7 @@ void WriteAccel(const char* Leaf, const std::vector<std::string>& Groups, std::s
                 const TDeadline& Deadline) {
     RaiseWhereLocked(Leaf, Groups, Key);
     const std::string Path = UserConfigFile(Leaf);
+    // KConfig locks the canonical path of the file a link leads to.
     EditSettingsFile(Path, Leaf, Deadline,
                      [&](const std::optional<std::string>& Old) {
                          std::string Text = Old.value_or(std::string());

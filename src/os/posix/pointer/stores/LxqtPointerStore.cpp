@@ -66,7 +66,9 @@ public:
                              for (const TPointerDevice& Device : Devices)
                                  Text = qsettings::WriteValue(Text, LxqtAccelKey(Device.Name), Written);
                              return Text;
-                         });
+                         },
+                         // QSettings locks the path it is given, a link's own.
+                         {.Lock = TSettingsLock::QtLockAtPath});
     }
 
     bool AppliesToNewDevices() const override { return false; }
