@@ -98,21 +98,28 @@ int ReadBytes(const std::string& Path, std::string& Bytes) {
         return EINVAL;
     if (static_cast<std::size_t>(Info.st_size) > MaxSettingsFileBytes)
         return EFBIG;
-    Bytes.clear();
-    Bytes.reserve(static_cast<std::size_t>(Info.st_size));
-    char Buffer[16384];
+    // Straight into the string, one page beyond the size it had, to see it end (or grow).
+    Bytes.assign(static_cast<std::size_t>(Info.st_size) + 4096, '\0');
+    std::size_t Filled = 0;
     for (;;) {
-        const ssize_t N = ::read(File.Get(), Buffer, sizeof Buffer);
+        if (Filled == Bytes.size()) {
+            if (Bytes.size() > MaxSettingsFileBytes)
+                return EFBIG; // it grew while it was read
+            Bytes.resize(std::min(Bytes.size() * 2, MaxSettingsFileBytes + 1));
+        }
+        const ssize_t N = ::read(File.Get(), Bytes.data() + Filled, Bytes.size() - Filled);
         if (N < 0 && errno == EINTR)
             continue;
         if (N < 0)
             return errno;
         if (N == 0)
-            return 0;
-        Bytes.append(Buffer, static_cast<std::size_t>(N));
-        if (Bytes.size() > MaxSettingsFileBytes)
-            return EFBIG; // it grew while it was read
+            break;
+        Filled += static_cast<std::size_t>(N);
     }
+    if (Filled > MaxSettingsFileBytes)
+        return EFBIG; // it grew while it was read
+    Bytes.resize(Filled);
+    return 0;
 }
 
 // Refuses the existing file Info (the file a link leads to) unless the user owns it and its mode lets

@@ -67,14 +67,17 @@ void WriteAccel(const char* Leaf, const std::vector<std::string>& Groups, std::s
     // KConfig locks the canonical path of the file a link leads to.
     EditSettingsFile(Path, Leaf, Deadline,
                      [&](const std::optional<std::string>& Old) {
-                         std::string Text = Old.value_or(std::string());
+                         std::optional<std::string> Text;
                          for (const std::string& Group : Groups) {
-                             auto New = kconfig::WriteEntry(Text, Group, Key, DoubleText(Accel));
+                             auto New = kconfig::WriteEntry(Text  ? *Text
+                                                            : Old ? *Old
+                                                                  : std::string_view(),
+                                                            Group, Key, DoubleText(Accel));
                              if (!New)
                                  RaiseSpeedRefused(Leaf, Path + ": marked immutable ([$i])");
-                             Text = std::move(*New);
+                             Text = std::move(New);
                          }
-                         return Text;
+                         return std::move(Text).value_or(std::string());
                      },
                      {.Lock = TSettingsLock::QtLockAtTarget});
 }
