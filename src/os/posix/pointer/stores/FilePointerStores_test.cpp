@@ -192,6 +192,28 @@ TEST_F(FilePointerStoresTest, TheDesktopsOwnWriterBesideTheProgramLosesNothing) 
     }
 }
 
+// A system folder that is a file, or whose kcminputrc is a folder or cannot be read, is passed over as
+// KConfig passes it over; the folders after it still count.
+TEST_F(FilePointerStoresTest, KdePassesOverSystemFoldersItCannotRead) {
+    Put(Folder.Path() / "a-file", "");
+    fs::create_directories(Folder.Path() / "folder" / "kcminputrc");
+    Put(Folder.Path() / "closed" / "kcminputrc", "[Mouse][$i]\n");
+    fs::permissions(Folder.Path() / "closed" / "kcminputrc", fs::perms::none);
+    Put(Folder.Path() / "kiosk" / "kcminputrc", "[Mouse]\nXLbInptPointerAcceleration[$i]=0\n");
+    const std::string Bad = (Folder.Path() / "a-file").string() + ":" + (Folder.Path() / "folder").string() +
+                            (::geteuid() == 0 ? "" : ":" + (Folder.Path() / "closed").string());
+    auto Store = CreateKdeX11PointerStore();
+
+    Env.Set("XDG_CONFIG_DIRS", Bad);
+    EXPECT_EQ(ErrorOf([&] { Store->Write(0.5, Devices, TDeadline()); }), u"");
+    EXPECT_EQ(FileBytes(Config("kcminputrc")), "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+
+    Env.Set("XDG_CONFIG_DIRS", Bad + ":" + (Folder.Path() / "kiosk").string());
+    EXPECT_NE(ErrorOf([&] { Store->Write(0.25, Devices, TDeadline()); }).find(u"marked immutable"),
+              std::u16string::npos);
+    EXPECT_EQ(FileBytes(Config("kcminputrc")), "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+}
+
 TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
     auto Store = CreateLxqtPointerStore();
     EXPECT_FALSE(Store->AppliesToNewDevices());
