@@ -193,14 +193,9 @@ std::string Header(std::string_view Group) {
 
 std::string Escape(std::string_view Text, TTextKind Kind) {
     std::string Out;
-    std::size_t I = 0;
-    if (!Text.empty() && Text[0] == ' ' && Kind != TTextKind::Group) {
-        Out += "\\s";
-        I = 1;
-    }
     TUtf8Char Pending;
-    for (; I < Text.size(); ++I) {
-        const auto Byte = static_cast<unsigned char>(Text[I]);
+    for (const char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
         if (Pending.Add(Byte)) {
             if (Pending.Complete())
                 Pending.Flush(Out);
@@ -242,7 +237,12 @@ std::string Escape(std::string_view Text, TTextKind Kind) {
         }
     }
     Pending.Flush(Out);
-    if (Kind != TTextKind::Group && Out.ends_with(' ')) {
+    // KConfig leaves a group's outer spaces as they are, but trims a part that holds an escape when it
+    // reads it back: there they are escaped, so that the group is found again.
+    const bool ReadTrimmed = Kind != TTextKind::Group || Out.find('\\') != std::string::npos;
+    if (ReadTrimmed && Out.starts_with(' '))
+        Out.replace(0, 1, "\\s");
+    if (ReadTrimmed && Out.ends_with(' ')) {
         Out.pop_back();
         Out += "\\s";
     }
@@ -297,9 +297,10 @@ std::string Unescape(std::string_view Text) {
             }
             break;
         default:
-            // KConfig reports the line and keeps what it has read so far, the backslash included.
+            // KConfig warns of the line and keeps the backslash, not the character after it ("a\qbc" is
+            // "a\bc"), and reads on.
             Out += '\\';
-            return Out;
+            break;
         }
     }
     return Out;
