@@ -47,6 +47,7 @@ protected:
         Env.Set("HOME", Folder.Path().string());
         // No system-wide files but the test's own.
         Env.Set("XDG_CONFIG_DIRS", (Folder.Path() / "system").string());
+        Env.Set("LXQT_SESSION_CONFIG", std::nullopt);
     }
     fs::path Config(const std::string& Leaf) const { return Folder.Path() / "config" / Leaf; }
     void Put(const fs::path& Path, const std::string& Bytes) const {
@@ -240,6 +241,25 @@ TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
         "SynPS%252F2%2520Synaptics%2520TouchPad\\tappingEnabled=1\n"
         "Xvfb%2520mouse\\accelSpeed=@Variant(\\0\\0\\0\\x87\\xbf\\x80\\0\\0)\n");
     EXPECT_EQ(Store->Read(Devices, TDeadline()), -1.0) << "the mouse's first";
+
+    // A session started with another configuration, as lxqt-session exports its name.
+    Env.Set("LXQT_SESSION_CONFIG", "work");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), std::nullopt);
+    Store->Write(0.5, {Devices[0]}, TDeadline());
+    EXPECT_EQ(FileBytes(Config("lxqt/work.conf")),
+              "[Touchpad]\nXvfb%2520mouse\\accelSpeed=@Variant(\\0\\0\\0\\x87?\\0\\0\\0)\n");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), 0.5);
+    Env.Set("LXQT_SESSION_CONFIG", "");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), -1.0) << "session.conf";
+
+    // A line it would add would become part of a value left open: refused, naming the file.
+    const std::string Open = "[Touchpad]\nother\\name=\"open\n";
+    Put(Config("lxqt/session.conf"), Open);
+    EXPECT_EQ(ErrorOf([&] { Store->Write(0.5, {Devices[0]}, TDeadline()); }),
+              u"マウスの速度を変更できませんでした (lxqt/session.conf: " +
+                  rtl::Utf8ToString(Config("lxqt/session.conf").string()) +
+                  u": does not parse (a quote or a line left open at its end))");
+    EXPECT_EQ(FileBytes(Config("lxqt/session.conf")), Open);
 }
 
 // A lock file as another program left it: its process id, program, host, machine and boot.
