@@ -70,7 +70,7 @@ protected:
 
 TEST_F(FilePointerStoresTest, KdeKeepsMiceInKcminputrcAndTouchpadsPerDevice) {
     auto Store = CreateKdeX11PointerStore();
-    EXPECT_TRUE(Store->AppliesToNewDevices());
+    EXPECT_FALSE(Store->AppliesToNewDevices()) << "a new touchpad has no group for Plasma to apply";
     EXPECT_EQ(Store->Read(Devices, TDeadline()), std::nullopt) << "no files";
 
     Put(Config("kcminputrc"), "# mine\n[Mouse]\ncursorTheme=breeze\nXLbInptPointerAcceleration=-0.2\n\n"

@@ -109,7 +109,9 @@ public:
             WriteAccel(TouchpadFile, Touchpads, TouchpadKey, Accel, Deadline);
     }
 
-    bool AppliesToNewDevices() const override { return true; }
+    // Plasma's touchpad init applies a touchpad's own group only, and one plugged in for the first time has
+    // none: the program gives it the speed and its group (StoredMouseSpeed.h).
+    bool AppliesToNewDevices() const override { return false; }
 };
 
 } // namespace
