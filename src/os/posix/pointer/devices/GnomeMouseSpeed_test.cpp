@@ -1,5 +1,7 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/devices/GnomeMouseSpeed.h"
+#include "rtl/Exceptions.h"
+#include "support/FileBytes.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInProcess.h"
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -151,6 +154,114 @@ TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhileTheSettingsServiceHang
     // _exit: the sync still waits on its own thread, which the process's end may not wait for.
     EXPECT_EXIT(::_exit(ApplyEndsWithinTheBoundWhileDconfHangs() ? 0 : 1), testing::ExitedWithCode(0),
                 "the apply took");
+}
+
+// The real dconf: dconf-service on a private bus, the user's database in a scratch folder, and, where Locks
+// names keys, the profile that DCONF_PROFILE names: the user's database first, then a file-db compiled by
+// "dconf compile" whose locks hold those keys, as an administrator locks them (the profile and the
+// database need not be under /etc). dconf needs a process whose GSettings has not chosen a backend yet.
+class TRealDconf {
+public:
+    explicit TRealDconf(const std::vector<std::string>& Locks) {
+        // dconf talks over GLib's shared bus connection, which ends the process with SIGTERM when its bus
+        // goes away, as the private one does at the end here.
+        std::signal(SIGTERM, SIG_IGN);
+        const std::filesystem::path Root = FFolder.Path();
+        FSession.Set("DBUS_SESSION_BUS_ADDRESS", FBus.Address());
+        FSession.Set("GSETTINGS_BACKEND", "dconf");
+        FSession.Set("XDG_CONFIG_HOME", (Root / "config").string());
+        FSession.Set("XDG_RUNTIME_DIR", Root.string());
+        if (!Locks.empty()) {
+            std::filesystem::create_directories(Root / "db.d" / "locks");
+            std::ofstream(Root / "db.d" / "00-site")
+                << "[org/gnome/desktop/peripherals/touchpad]\nspeed=0.25\n";
+            std::ofstream LockFile(Root / "db.d" / "locks" / "00-site");
+            for (const std::string& Key : Locks)
+                LockFile << Key << "\n";
+            LockFile.close();
+            const std::string Compile = std::string(DCONF) + " compile '" + (Root / "site.db").string() +
+                                        "' '" + (Root / "db.d").string() + "' && echo compiled";
+            FReady = testsupport::CommandOutput(Compile) == "compiled\n";
+            std::ofstream(Root / "profile")
+                << "user-db:user\nfile-db:" << (Root / "site.db").string() << "\n";
+            FSession.Set("DCONF_PROFILE", (Root / "profile").string());
+        }
+        FService.emplace(std::vector<std::string>{DCONF_SERVICE});
+        FReady = FReady && WaitForBusName(FBus.Address(), "ca.desrt.dconf");
+    }
+    ~TRealDconf() { Resume(); }
+    bool Ready() const { return FReady; }
+    // The service stops answering, as a hung one does, and answers again.
+    void Stop() { FService->Signal(SIGSTOP); }
+    void Resume() { FService->Signal(SIGCONT); }
+
+private:
+    TScopedEnvironment FSession;
+    TTestFolder FFolder;
+    TPrivateBus FBus;
+    std::optional<TStandInProcess> FService;
+    bool FReady = true;
+};
+
+double CurrentSpeed(const char* Schema) {
+    GSettings* Settings = g_settings_new(Schema);
+    const double Value = g_settings_get_double(Settings, "speed");
+    g_object_unref(Settings);
+    return Value;
+}
+
+// An administrator locked the touchpad's key: the error names it, and the mouse's key, which is writable,
+// stays as it was.
+bool ALockedKeyIsNamedAndNothingElseChanges() {
+    TRealDconf Dconf({"/org/gnome/desktop/peripherals/touchpad/speed"});
+    if (!Dconf.Ready())
+        return false;
+    const double Mouse = CurrentSpeed("org.gnome.desktop.peripherals.mouse");
+    const double Touchpad = CurrentSpeed("org.gnome.desktop.peripherals.touchpad");
+    std::string Error;
+    try {
+        CreateSystemMouseSpeed()->SetSpeed(4);
+    } catch (const rtl::EOSError& Raised) {
+        Error = rtl::StringToUtf8(Raised.Message());
+    }
+    std::fprintf(stderr, "error: %s\n", Error.c_str());
+    g_settings_sync();
+    const bool Kept = CurrentSpeed("org.gnome.desktop.peripherals.mouse") == Mouse &&
+                      CurrentSpeed("org.gnome.desktop.peripherals.touchpad") == Touchpad && Touchpad == 0.25;
+    std::fprintf(stderr, "both keys as they were: %s\n", Kept ? "yes" : "no");
+    return Kept && Error ==
+                       "マウスの速度を変更できませんでした (GSettings org.gnome.desktop.peripherals.touchpad "
+                       "speed: the key is not writable)";
+}
+
+TEST_F(GnomeMouseSpeedTest, AKeyTheAdministratorLockedIsNamedAndNothingElseChanges) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(ALockedKeyIsNamedAndNothingElseChanges() ? 0 : 1), testing::ExitedWithCode(0),
+                "both keys as they were");
+}
+
+// The real service, stopped: it never answers the write. The apply ends within its bound all the same.
+bool ApplyEndsWithinTheBoundWhileTheRealDconfNeverAnswers() {
+    TRealDconf Dconf({});
+    if (!Dconf.Ready())
+        return false;
+    Dconf.Stop();
+    auto Speed = CreateSystemMouseSpeed();
+    const auto Start = std::chrono::steady_clock::now();
+    try {
+        Speed->SetSpeed(4);
+    } catch (const std::exception&) {
+    }
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    std::fprintf(stderr, "the apply took %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()));
+    return Took < std::chrono::milliseconds(3500) && Speed->BackgroundCallsRunning();
+}
+
+TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhenTheRealDconfNeverAnswers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(ApplyEndsWithinTheBoundWhileTheRealDconfNeverAnswers() ? 0 : 1),
+                testing::ExitedWithCode(0), "the apply took");
 }
 
 // GSettings ends the process when asked for a schema it does not know; the schema source is read once
