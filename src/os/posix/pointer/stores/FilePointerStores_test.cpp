@@ -252,6 +252,20 @@ TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
     Env.Set("LXQT_SESSION_CONFIG", "");
     EXPECT_EQ(Store->Read(Devices, TDeadline()), -1.0) << "session.conf";
 
+    // Lines that QSettings carries on, by a backslash before the line break or inside a quote: the entry is
+    // added where Qt's own reader finds it.
+    for (const std::string Before : {"[Touchpad]\nA\\path=C:\\\n[Mouse]\nx=1\n",
+                                     "[Touchpad]\nA\\name=\"x\n[Mouse]\ny=1\"\n[Z]\nz=1\n"}) {
+        SCOPED_TRACE(Before);
+        Put(Config("lxqt/session.conf"), Before);
+        Store->Write(0.5, {Devices[0]}, TDeadline());
+        EXPECT_EQ(testsupport::CommandOutput(std::string(QSETTINGS_WRITER) + " --get '" +
+                                             Config("lxqt/session.conf").string() + "' " +
+                                             LxqtAccelKey(Devices[0].Name)),
+                  "0.5\n")
+            << FileBytes(Config("lxqt/session.conf"));
+    }
+
     // A line it would add would become part of a value left open: refused, naming the file.
     const std::string Open = "[Touchpad]\nother\\name=\"open\n";
     Put(Config("lxqt/session.conf"), Open);
