@@ -1,7 +1,7 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/devices/GnomeMouseSpeed.h"
 #include "rtl/Exceptions.h"
-#include "support/FileBytes.h"
+#include "support/RealDconf.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInProcess.h"
@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -156,53 +155,6 @@ TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhileTheSettingsServiceHang
                 "the apply took");
 }
 
-// The real dconf: dconf-service on a private bus, the user's database in a scratch folder, and, where Locks
-// names keys, the profile that DCONF_PROFILE names: the user's database first, then a file-db compiled by
-// "dconf compile" whose locks hold those keys, as an administrator locks them (the profile and the
-// database need not be under /etc). dconf needs a process whose GSettings has not chosen a backend yet.
-class TRealDconf {
-public:
-    explicit TRealDconf(const std::vector<std::string>& Locks) {
-        // dconf talks over GLib's shared bus connection, which ends the process with SIGTERM when its bus
-        // goes away, as the private one does at the end here.
-        std::signal(SIGTERM, SIG_IGN);
-        const std::filesystem::path Root = FFolder.Path();
-        FSession.Set("DBUS_SESSION_BUS_ADDRESS", FBus.Address());
-        FSession.Set("GSETTINGS_BACKEND", "dconf");
-        FSession.Set("XDG_CONFIG_HOME", (Root / "config").string());
-        FSession.Set("XDG_RUNTIME_DIR", Root.string());
-        if (!Locks.empty()) {
-            std::filesystem::create_directories(Root / "db.d" / "locks");
-            std::ofstream(Root / "db.d" / "00-site")
-                << "[org/gnome/desktop/peripherals/touchpad]\nspeed=0.25\n";
-            std::ofstream LockFile(Root / "db.d" / "locks" / "00-site");
-            for (const std::string& Key : Locks)
-                LockFile << Key << "\n";
-            LockFile.close();
-            const std::string Compile = std::string(DCONF) + " compile '" + (Root / "site.db").string() +
-                                        "' '" + (Root / "db.d").string() + "' && echo compiled";
-            FReady = testsupport::CommandOutput(Compile) == "compiled\n";
-            std::ofstream(Root / "profile")
-                << "user-db:user\nfile-db:" << (Root / "site.db").string() << "\n";
-            FSession.Set("DCONF_PROFILE", (Root / "profile").string());
-        }
-        FService.emplace(std::vector<std::string>{DCONF_SERVICE});
-        FReady = FReady && WaitForBusName(FBus.Address(), "ca.desrt.dconf");
-    }
-    ~TRealDconf() { Resume(); }
-    bool Ready() const { return FReady; }
-    // The service stops answering, as a hung one does, and answers again.
-    void Stop() { FService->Signal(SIGSTOP); }
-    void Resume() { FService->Signal(SIGCONT); }
-
-private:
-    TScopedEnvironment FSession;
-    TTestFolder FFolder;
-    TPrivateBus FBus;
-    std::optional<TStandInProcess> FService;
-    bool FReady = true;
-};
-
 double CurrentSpeed(const char* Schema) {
     GSettings* Settings = g_settings_new(Schema);
     const double Value = g_settings_get_double(Settings, "speed");
@@ -213,7 +165,9 @@ double CurrentSpeed(const char* Schema) {
 // An administrator locked the touchpad's key: the error names it, and the mouse's key, which is writable,
 // stays as it was.
 bool ALockedKeyIsNamedAndNothingElseChanges() {
-    TRealDconf Dconf({"/org/gnome/desktop/peripherals/touchpad/speed"});
+    testsupport::TRealDconf Dconf(DCONF, DCONF_SERVICE,
+                                  "[org/gnome/desktop/peripherals/touchpad]\nspeed=0.25\n",
+                                  {"/org/gnome/desktop/peripherals/touchpad/speed"});
     if (!Dconf.Ready())
         return false;
     const double Mouse = CurrentSpeed("org.gnome.desktop.peripherals.mouse");
@@ -242,7 +196,7 @@ TEST_F(GnomeMouseSpeedTest, AKeyTheAdministratorLockedIsNamedAndNothingElseChang
 
 // The real service, stopped: it never answers the write. The apply ends within its bound all the same.
 bool ApplyEndsWithinTheBoundWhileTheRealDconfNeverAnswers() {
-    TRealDconf Dconf({});
+    testsupport::TRealDconf Dconf(DCONF, DCONF_SERVICE, "", {});
     if (!Dconf.Ready())
         return false;
     Dconf.Stop();
