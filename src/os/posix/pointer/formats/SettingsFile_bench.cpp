@@ -134,10 +134,11 @@ void PrintMemory() {
         Prepare(Dense);
         const auto Store = os::CreateKdeX11PointerStore();
         const std::ptrdiff_t Whole = PeakOf([&] { Store->Write(0.7, {}, os::TDeadline()); });
-        std::printf("kcminputrc (%s) of %zu bytes: the parser holds at most %.2f x its size reading, %.2f x "
-                    "writing (target <= 8); the whole write %.2f x\n",
-                    Dense ? "dense" : "devices", Text.size(), static_cast<double>(Reading) / Size,
-                    static_cast<double>(Writing) / Size, static_cast<double>(Whole) / Size);
+        std::printf(
+            "kcminputrc (%s) of %zu bytes: the parser holds at most %td bytes reading (%.3f x its size) "
+            "and %td writing (%.3f x; target <= 8 x); the whole write, the file's bytes included, %.3f x\n",
+            Dense ? "dense" : "devices", Text.size(), Reading, static_cast<double>(Reading) / Size, Writing,
+            static_cast<double>(Writing) / Size, static_cast<double>(Whole) / Size);
     }
 }
 
