@@ -1,6 +1,10 @@
 #include "os/posix/pointer/StoredMouseSpeed.h"
 
+#include "os/posix/pointer/stores/KdeX11PointerStore.h"
 #include "rtl/Exceptions.h"
+#include "support/FileBytes.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,31 @@ TEST(StoredMouseSpeedTest, WithAPerDeviceStoreANewDeviceGetsTheSpeedAndItsEntry)
     // Nobody asked for this apply: a failure stays silent.
     C.Store->Fail = true;
     EXPECT_NO_THROW(C.Devices->Appeared(12, {{"Another", false}}));
+}
+
+// Plasma's touchpad init (kcminit_touchpad, which Plasma 5.27 runs through TouchpadConfigContainer::kcmInit)
+// loads each setting with the touchpad's current value as its default, so a touchpad without a group in
+// touchpadxlibinputrc is given nothing. One seen for the first time after an apply gets the speed from the
+// program, and its group, as on XFCE; the mouse value in kcminputrc stays as it was.
+TEST(StoredMouseSpeedTest, PlasmaGivesATouchpadPluggedInLaterTheSpeedAndItsGroup) {
+    const testsupport::TScratchFolder Folder;
+    TScopedEnvironment Env;
+    Env.Set("XDG_CONFIG_HOME", Folder.Path().string());
+    Env.Set("XDG_CONFIG_DIRS", (Folder.Path() / "system").string());
+    auto Fake = std::make_unique<TFakeDevices>();
+    TFakeDevices* Devices = Fake.get();
+    const auto Speed = CreateStoredMouseSpeed(std::move(Fake), CreateKdeX11PointerStore());
+    Speed->SetSpeed(12);
+    const std::string Mice = testsupport::FileBytes(Folder.Path() / "kcminputrc");
+    EXPECT_EQ(Mice, "[Mouse]\nXLbInptPointerAcceleration=0.2\n");
+
+    EXPECT_EQ(Devices->Follow, true) << "new touchpads were left to an init that gives them nothing";
+    ASSERT_TRUE(Devices->Appeared);
+    Devices->Appeared(12, {{"ELAN0501:00 04F3:3060 Touchpad", true}});
+    EXPECT_EQ(testsupport::FileBytes(Folder.Path() / "touchpadxlibinputrc"),
+              "[SynPS/2 Synaptics TouchPad]\npointerAcceleration=0.2\n\n"
+              "[ELAN0501:00 04F3:3060 Touchpad]\npointerAcceleration=0.2\n");
+    EXPECT_EQ(testsupport::FileBytes(Folder.Path() / "kcminputrc"), Mice);
 }
 
 } // namespace

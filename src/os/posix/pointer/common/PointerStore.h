@@ -33,8 +33,8 @@ public:
                        const TDeadline& Deadline) = 0;
     // Whether the desktop's daemon gives every device that appears later what the store keeps, so that the
     // program need not. A per-device store whose daemon applies only a device's own entry (XFCE) answers
-    // false: a device plugged in for the first time has none, so the program gives it the speed and writes
-    // its entry (StoredMouseSpeed.h).
+    // false, and so does Plasma's (its touchpads): a device plugged in for the first time has none, so the
+    // program gives it the speed and writes its entry (StoredMouseSpeed.h).
     virtual bool AppliesToNewDevices() const = 0;
     // Whether a thread the store started is still inside a call of a system library (IMouseSpeed's
     // BackgroundCallsRunning).

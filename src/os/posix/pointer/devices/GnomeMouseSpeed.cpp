@@ -2,9 +2,12 @@
 
 #include "os/posix/pointer/common/Deadline.h"
 #include "os/posix/pointer/common/DesktopNames.h"
+#include "os/posix/pointer/common/SpeedErrors.h"
 #include "os/posix/pointer/common/SpeedScale.h"
 #include "os/posix/pointer/glib/GSettingsKeys.h"
 #include "os/posix/pointer/glib/GlibThreads.h"
+
+#include <string>
 
 namespace os {
 
@@ -27,6 +30,13 @@ public:
     // Mice and touchpads alike, as the Windows setting does.
     void SetSpeed(std::int32_t Speed) override {
         const TDeadline Deadline;
+        // A key the administrator locked is not writable, and GSettings would drop its write silently.
+        // Either key locked leaves both as they are.
+        for (const auto& [Settings, Schema] :
+             {std::pair(FMouse.get(), SchemaId), std::pair(FTouchpad.get(), TouchpadSchemaId)})
+            if (Settings != nullptr && !g_settings_is_writable(Settings, SpeedKey))
+                RaiseSpeedRefused(std::string("GSettings ") + Schema + " " + SpeedKey,
+                                  "the key is not writable");
         g_settings_set_double(FMouse.get(), SpeedKey, SpeedToAccel(Speed));
         if (FTouchpad)
             g_settings_set_double(FTouchpad.get(), SpeedKey, SpeedToAccel(Speed));

@@ -1,5 +1,7 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/devices/GnomeMouseSpeed.h"
+#include "rtl/Exceptions.h"
+#include "support/RealDconf.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInProcess.h"
@@ -151,6 +153,69 @@ TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhileTheSettingsServiceHang
     // _exit: the sync still waits on its own thread, which the process's end may not wait for.
     EXPECT_EXIT(::_exit(ApplyEndsWithinTheBoundWhileDconfHangs() ? 0 : 1), testing::ExitedWithCode(0),
                 "the apply took");
+}
+
+double CurrentSpeed(const char* Schema) {
+    GSettings* Settings = g_settings_new(Schema);
+    const double Value = g_settings_get_double(Settings, "speed");
+    g_object_unref(Settings);
+    return Value;
+}
+
+// An administrator locked the touchpad's key: the error names it, and the mouse's key, which is writable,
+// stays as it was.
+bool ALockedKeyIsNamedAndNothingElseChanges() {
+    testsupport::TRealDconf Dconf(DCONF, DCONF_SERVICE,
+                                  "[org/gnome/desktop/peripherals/touchpad]\nspeed=0.25\n",
+                                  {"/org/gnome/desktop/peripherals/touchpad/speed"});
+    if (!Dconf.Ready())
+        return false;
+    const double Mouse = CurrentSpeed("org.gnome.desktop.peripherals.mouse");
+    const double Touchpad = CurrentSpeed("org.gnome.desktop.peripherals.touchpad");
+    std::string Error;
+    try {
+        CreateSystemMouseSpeed()->SetSpeed(4);
+    } catch (const rtl::EOSError& Raised) {
+        Error = rtl::StringToUtf8(Raised.Message());
+    }
+    std::fprintf(stderr, "error: %s\n", Error.c_str());
+    g_settings_sync();
+    const bool Kept = CurrentSpeed("org.gnome.desktop.peripherals.mouse") == Mouse &&
+                      CurrentSpeed("org.gnome.desktop.peripherals.touchpad") == Touchpad && Touchpad == 0.25;
+    std::fprintf(stderr, "both keys as they were: %s\n", Kept ? "yes" : "no");
+    return Kept && Error ==
+                       "マウスの速度を変更できませんでした (GSettings org.gnome.desktop.peripherals.touchpad "
+                       "speed: the key is not writable)";
+}
+
+TEST_F(GnomeMouseSpeedTest, AKeyTheAdministratorLockedIsNamedAndNothingElseChanges) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(ALockedKeyIsNamedAndNothingElseChanges() ? 0 : 1), testing::ExitedWithCode(0),
+                "both keys as they were");
+}
+
+// The real service, stopped: it never answers the write. The apply ends within its bound all the same.
+bool ApplyEndsWithinTheBoundWhileTheRealDconfNeverAnswers() {
+    testsupport::TRealDconf Dconf(DCONF, DCONF_SERVICE, "", {});
+    if (!Dconf.Ready())
+        return false;
+    Dconf.Stop();
+    auto Speed = CreateSystemMouseSpeed();
+    const auto Start = std::chrono::steady_clock::now();
+    try {
+        Speed->SetSpeed(4);
+    } catch (const std::exception&) {
+    }
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    std::fprintf(stderr, "the apply took %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count()));
+    return Took < std::chrono::milliseconds(3500) && Speed->BackgroundCallsRunning();
+}
+
+TEST_F(GnomeMouseSpeedTest, AnApplyEndsWithinTheBoundWhenTheRealDconfNeverAnswers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(ApplyEndsWithinTheBoundWhileTheRealDconfNeverAnswers() ? 0 : 1),
+                testing::ExitedWithCode(0), "the apply took");
 }
 
 // GSettings ends the process when asked for a schema it does not know; the schema source is read once

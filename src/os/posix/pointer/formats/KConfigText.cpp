@@ -74,18 +74,14 @@ struct TLine {
     std::size_t Start = 0; // of the line in the text
     std::size_t End = 0;   // of its content, before "\n"
     enum { Other, Header, Entry } Kind = Other;
-    std::string Group; // the group it belongs to (a header: the group it opens)
-    std::string Key;   // unescaped, without locale and flags
+    std::string_view Group; // the group it belongs to (a header: the group it opens)
+    std::string Key;        // unescaped, without locale and flags
     bool Localised = false;
     bool Deleted = false;
-    bool Immutable = false; // the entry's own [$i]
-    std::string_view Value; // as written, trimmed
-};
-
-struct TParsed {
-    std::vector<TLine> Lines;
-    bool FileImmutable = false;
-    std::vector<std::string> ImmutableGroups;
+    bool Immutable = false;      // the entry's own [$i], or its group's
+    std::string_view Value;      // as written, trimmed
+    bool FileImmutable = false;  // a "[$i]" alone on a line, here or before
+    bool GroupImmutable = false; // a header: the group it opens is marked [$i]
 };
 
 // The header "[A][B]" or "[A][$i]": the group it opens; none for a line KConfig rejects.
@@ -139,9 +135,11 @@ bool ParseEntry(std::string_view Line, TLine& Entry) {
     return !Entry.Key.empty();
 }
 
-TParsed Parse(std::string_view Text) {
-    TParsed Parsed;
+// Calls Visit with each line of Text in turn. One line at a time, so that a file costs little more than
+// its own bytes however many lines it has; entries are read in Wanted's group only, and are Other elsewhere.
+template <typename TVisit> void ForEachLine(std::string_view Text, std::string_view Wanted, TVisit Visit) {
     std::string Group; // KConfig's "<default>" group before any header: never one of ours
+    bool FileImmutable = false;
     bool GroupImmutable = false;
     for (std::size_t Start = 0; Start < Text.size();) {
         TLine Line;
@@ -151,21 +149,20 @@ TParsed Parse(std::string_view Text) {
         const std::string_view Content = Trimmed(Text.substr(Line.Start, Line.End - Line.Start));
         const bool Comment = Content.empty() || Content[0] == '#';
         if (!Comment && Content[0] == '[') {
-            GroupImmutable = Parsed.FileImmutable;
-            if (auto Name = ParseHeader(Content, Parsed.FileImmutable, GroupImmutable)) {
+            GroupImmutable = FileImmutable;
+            if (auto Name = ParseHeader(Content, FileImmutable, GroupImmutable)) {
                 Group = std::move(*Name);
                 Line.Kind = TLine::Header;
-                if (GroupImmutable)
-                    Parsed.ImmutableGroups.push_back(Group);
+                Line.GroupImmutable = GroupImmutable;
             }
-        } else if (!Comment && !Group.empty() && ParseEntry(Content, Line)) {
+        } else if (!Comment && !Group.empty() && Group == Wanted && ParseEntry(Content, Line)) {
             Line.Kind = TLine::Entry;
             Line.Immutable |= GroupImmutable;
         }
         Line.Group = Group;
-        Parsed.Lines.push_back(std::move(Line));
+        Line.FileImmutable = FileImmutable;
+        Visit(static_cast<const TLine&>(Line));
     }
-    return Parsed;
 }
 
 bool Sets(const TLine& Line, std::string_view Group, std::string_view Key) {
@@ -196,14 +193,9 @@ std::string Header(std::string_view Group) {
 
 std::string Escape(std::string_view Text, TTextKind Kind) {
     std::string Out;
-    std::size_t I = 0;
-    if (!Text.empty() && Text[0] == ' ' && Kind != TTextKind::Group) {
-        Out += "\\s";
-        I = 1;
-    }
     TUtf8Char Pending;
-    for (; I < Text.size(); ++I) {
-        const auto Byte = static_cast<unsigned char>(Text[I]);
+    for (const char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
         if (Pending.Add(Byte)) {
             if (Pending.Complete())
                 Pending.Flush(Out);
@@ -245,7 +237,12 @@ std::string Escape(std::string_view Text, TTextKind Kind) {
         }
     }
     Pending.Flush(Out);
-    if (Kind != TTextKind::Group && Out.ends_with(' ')) {
+    // KConfig leaves a group's outer spaces as they are, but trims a part that holds an escape when it
+    // reads it back: there they are escaped, so that the group is found again.
+    const bool ReadTrimmed = Kind != TTextKind::Group || Out.find('\\') != std::string::npos;
+    if (ReadTrimmed && Out.starts_with(' '))
+        Out.replace(0, 1, "\\s");
+    if (ReadTrimmed && Out.ends_with(' ')) {
         Out.pop_back();
         Out += "\\s";
     }
@@ -300,66 +297,76 @@ std::string Unescape(std::string_view Text) {
             }
             break;
         default:
-            // KConfig reports the line and keeps what it has read so far, the backslash included.
+            // KConfig warns of the line and keeps the backslash, not the character after it ("a\qbc" is
+            // "a\bc"), and reads on.
             Out += '\\';
-            return Out;
+            break;
         }
     }
     return Out;
 }
 
 std::optional<std::string> ReadEntry(std::string_view Text, std::string_view Group, std::string_view Key) {
-    const TParsed Parsed = Parse(Text);
     std::optional<std::string> Value;
-    for (const TLine& Line : Parsed.Lines)
+    ForEachLine(Text, Group, [&](const TLine& Line) {
         if (Sets(Line, Group, Key))
             Value = Line.Deleted ? std::nullopt : std::optional<std::string>(Unescape(Line.Value));
+    });
     return Value;
 }
 
+// Whether Line keeps Key of Group from being written.
+bool Keeps(const TLine& Line, std::string_view Group, std::string_view Key) {
+    return Line.FileImmutable || (Line.Kind == TLine::Header && Line.GroupImmutable && Line.Group == Group) ||
+           (Sets(Line, Group, Key) && Line.Immutable);
+}
+
 bool Immutable(std::string_view Text, std::string_view Group, std::string_view Key) {
-    const TParsed Parsed = Parse(Text);
-    return Parsed.FileImmutable ||
-           std::find(Parsed.ImmutableGroups.begin(), Parsed.ImmutableGroups.end(), Group) !=
-               Parsed.ImmutableGroups.end() ||
-           std::any_of(Parsed.Lines.begin(), Parsed.Lines.end(),
-                       [&](const TLine& Line) { return Sets(Line, Group, Key) && Line.Immutable; });
+    bool Found = false;
+    ForEachLine(Text, Group, [&](const TLine& Line) { Found |= Keeps(Line, Group, Key); });
+    return Found;
 }
 
 std::optional<std::string> WriteEntry(std::string_view Text, std::string_view Group, std::string_view Key,
                                       std::string_view Value) {
-    if (Immutable(Text, Group, Key))
+    struct TSpan {
+        std::size_t Start;
+        std::size_t End;
+    };
+    std::vector<TSpan> Setting;            // the lines that set it now
+    std::optional<std::size_t> AfterGroup; // the end of the header or last entry of the group's last section
+    bool Kept = false;
+    ForEachLine(Text, Group, [&](const TLine& Line) {
+        Kept |= Keeps(Line, Group, Key);
+        if (Sets(Line, Group, Key))
+            Setting.push_back({Line.Start, Line.End});
+        if (Line.Group == Group && (Line.Kind == TLine::Header || Line.Kind == TLine::Entry))
+            AfterGroup = Line.End;
+    });
+    if (Kept)
         return std::nullopt;
-    const TParsed Parsed = Parse(Text);
     const std::string NewLine = Escape(Key, TTextKind::Key) + "=" + Escape(Value, TTextKind::Value);
 
     std::string Out;
-    std::size_t Copied = 0;
-    bool Replaced = false;
-    const TLine* LastOfGroup = nullptr; // the header or last entry of the group's last section
-    for (const TLine& Line : Parsed.Lines) {
-        if (Sets(Line, Group, Key)) {
+    Out.reserve(Text.size() + NewLine.size() + Header(Group).size() + 4);
+    if (!Setting.empty()) {
+        std::size_t Copied = 0;
+        for (const TSpan& Line : Setting) {
             Out.append(Text.substr(Copied, Line.Start - Copied));
             Out += NewLine;
             // A line that ended in "\r\n" keeps its ending.
             if (Line.End > Line.Start && Text[Line.End - 1] == '\r')
                 Out += '\r';
             Copied = Line.End;
-            Replaced = true;
         }
-        if (Line.Group == Group && (Line.Kind == TLine::Header || Line.Kind == TLine::Entry))
-            LastOfGroup = &Line;
-    }
-    if (Replaced) {
         Out.append(Text.substr(Copied));
         return Out;
     }
-    if (LastOfGroup != nullptr) {
-        const std::size_t After = LastOfGroup->End;
-        Out.append(Text.substr(0, After));
+    if (AfterGroup) {
+        Out.append(Text.substr(0, *AfterGroup));
         Out += "\n" + NewLine;
-        Out.append(Text.substr(After));
-        if (After == Text.size())
+        Out.append(Text.substr(*AfterGroup));
+        if (*AfterGroup == Text.size())
             Out += '\n';
         return Out;
     }

@@ -6,7 +6,9 @@
 // "[locale]" and "[$flags]" after the key, and comments ("#") or blank lines. "[$i]" marks the file (alone
 // on a line) or a group (after its header) or an entry (after its key) immutable: KConfig refuses to write
 // those, and so do we. Keys and values carry KConfig's escapes: \s for a leading or trailing space, \t, \n,
-// \r, \\, \xNN for other bytes, and \; and \, kept as they are.
+// \r, \\, \xNN for other bytes, and \; and \, kept as they are. A group's outer spaces are escaped only in a
+// part that holds another escape, the one case where KConfig's reader, which trims such a part, would lose
+// them. An invalid escape keeps its backslash and drops the character after it, as KConfig reads it.
 
 #include <optional>
 #include <string>

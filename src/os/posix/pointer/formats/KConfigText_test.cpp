@@ -12,7 +12,9 @@ TEST(KConfigTextTest, EscapesAsKConfigWritesThem) {
         std::string_view Text;
         std::string_view Written;
     } Cases[] = {
-        {TTextKind::Group, "SynPS/2 [Syn] \\ Touch ", "SynPS/2 \\x5bSyn\\x5d \\\\ Touch "},
+        {TTextKind::Group, "SynPS/2 [Syn] \\ Touch ", "SynPS/2 \\x5bSyn\\x5d \\\\ Touch\\s"},
+        {TTextKind::Group, " Elan\t", "\\sElan\\t"},
+        {TTextKind::Group, " Elan Touchpad ", " Elan Touchpad "}, // no escape, so KConfig trims nothing
         {TTextKind::Value, " a\tb\\c;d,e=f ", "\\sa\\tb\\\\c;d,e=f\\s"},
         {TTextKind::Key, "k y=", "k y\\x3d"},
         {TTextKind::Value, "[x]\n\r", "[x]\\n\\r"},
@@ -25,14 +27,12 @@ TEST(KConfigTextTest, EscapesAsKConfigWritesThem) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Text);
         EXPECT_EQ(Escape(C.Text, C.Kind), C.Written);
-        // KConfig trims what it unescapes: a group's trailing space does not come back.
-        const std::string_view Read = C.Text.ends_with(' ') && C.Kind == TTextKind::Group
-                                          ? C.Text.substr(0, C.Text.size() - 1)
-                                          : C.Text;
-        EXPECT_EQ(Unescape(C.Written), Read);
+        EXPECT_EQ(Unescape(C.Written), C.Text) << "read back as it was";
     }
     EXPECT_EQ(Unescape("a\\;b\\,c"), "a\\;b\\,c") << "kept for .desktop lists";
     EXPECT_EQ(Unescape("\\x4"), "x");
+    EXPECT_EQ(Unescape("a\\qbc"), "a\\bc") << "an invalid escape keeps its backslash and reads on";
+    EXPECT_EQ(Unescape("\\s\\q\\s"), " \\ ");
 }
 
 TEST(KConfigTextTest, ReadsTheEntryKConfigReads) {
@@ -90,7 +90,15 @@ TEST(KConfigTextTest, WritesTheEntryAndKeepsEveryOtherByte) {
         EXPECT_EQ(WriteEntry(C.Before, "Mouse", "K", "0.7"), std::string(C.After));
     }
     EXPECT_EQ(WriteEntry("", "Elan [x] ", "pointerAcceleration", " 1"),
-              "[Elan \\x5bx\\x5d ]\npointerAcceleration=\\s1\n");
+              "[Elan \\x5bx\\x5d\\s]\npointerAcceleration=\\s1\n");
+    // A touchpad whose name has an outer space and an escape: the next write finds its group again.
+    for (const std::string_view Name : {" Elan\\Pad", "Elan [x] ", " Elan "}) {
+        SCOPED_TRACE(Name);
+        const std::string Once = *WriteEntry("", Name, "pointerAcceleration", "0.5");
+        EXPECT_EQ(ReadEntry(Once, Name, "pointerAcceleration"), "0.5");
+        EXPECT_EQ(WriteEntry(Once, Name, "pointerAcceleration", "0.25"),
+                  Once.substr(0, Once.find("=") + 1) + "0.25\n");
+    }
     EXPECT_EQ(WriteEntry("", "$ie", "K", "1"), "[\\x24ie]\nK=1\n") << "not read as flags";
 }
 

@@ -143,6 +143,12 @@ std::optional<std::string> UnescapeValue(std::string_view Value) {
         if (I == Value.size())
             break;
         const char E = Value[I++];
+        if (E == '\n' || E == '\r') {
+            // A line break the backslash carried on, with the other half of a CRLF or LFCR, is dropped.
+            if (I < Value.size() && (Value[I] == '\n' || Value[I] == '\r') && Value[I] != E)
+                ++I;
+            continue;
+        }
         static constexpr std::pair<char, char> Named[] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
                                                           {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                                           {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
@@ -180,14 +186,19 @@ template <typename T> std::optional<T> BigEndian(std::string_view Bytes) {
     return Bits;
 }
 
-// One line of the file: its place, and for a key line the whole key it sets.
+// One logical line of the file, as QSettings reads it (its readIniLine): its place, and for a key line the
+// whole key it sets. A logical line goes on past a line break that a backslash escapes or that stands
+// inside double quotes, and ends at a ";" outside quotes, where a comment runs to the end of the line.
 struct TLine {
     std::size_t Start = 0;
-    std::size_t End = 0;                // of the content, before "\n"
+    std::size_t End = 0;  // of the logical line, before its line break or comment
+    std::size_t Next = 0; // where a line after it may start: after its comment, at its line break
     std::optional<std::string> Section; // a section header: the section it opens
     std::optional<std::string> Key;     // a key line: its whole key
     std::size_t ValueStart = 0;         // a key line: just after its "="
     std::string InSection;              // the section the line belongs to
+    bool Open = false; // it runs to the end of the file inside quotes or after a backslash: a line added
+                       // after it would be read as part of it
 };
 
 std::optional<std::string> SectionOf(std::string_view Header) {
@@ -207,31 +218,85 @@ std::optional<std::string> SectionOf(std::string_view Header) {
     return UnescapeKey(Name);
 }
 
+bool IniSpace(char C) {
+    return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\v' || C == '\f';
+}
+
 std::vector<TLine> Parse(std::string_view Text) {
     std::vector<TLine> Lines;
     std::string Section;
-    for (std::size_t Start = 0; Start < Text.size();) {
+    const std::size_t Size = Text.size();
+    for (std::size_t I = 0;;) {
+        std::size_t Start = I;
+        while (Start < Size && IniSpace(Text[Start]))
+            ++Start;
+        bool Quoted = false;
+        bool Escaping = false; // a backslash at the very end
+        std::optional<std::size_t> Equals;
+        for (I = Start; I < Size;) {
+            const char C = Text[I++];
+            if (C == '=') {
+                if (!Quoted && !Equals)
+                    Equals = I - 1;
+            } else if (C == '\n' || C == '\r') {
+                if (I == Start + 1)
+                    ++Start;
+                else if (!Quoted) {
+                    --I;
+                    break;
+                }
+            } else if (C == '\\') {
+                if (I == Size) {
+                    Escaping = true;
+                } else {
+                    const char E = Text[I++];
+                    if (I < Size && ((E == '\n' && Text[I] == '\r') || (E == '\r' && Text[I] == '\n')))
+                        ++I;
+                }
+            } else if (C == '"') {
+                Quoted = !Quoted;
+            } else if (C == ';') {
+                if (I == Start + 1) { // a comment line
+                    while (I < Size && Text[I] != '\n' && Text[I] != '\r')
+                        ++I;
+                    while (I < Size && IniSpace(Text[I]))
+                        ++I;
+                    Start = I;
+                } else if (!Quoted) {
+                    --I;
+                    break;
+                }
+            }
+        }
+        if (Start >= I)
+            return Lines;
         TLine Line;
         Line.Start = Start;
-        Line.End = std::min(Text.find('\n', Start), Text.size());
-        Start = Line.End + 1;
-        const std::string_view Content = Text.substr(Line.Start, Line.End - Line.Start);
-        const auto First = Content.find_first_not_of(" \t\r");
-        if (First != std::string_view::npos && Content[First] == '[') {
-            Line.Section = SectionOf(Content.substr(First));
+        Line.End = I;
+        Line.Open = I == Size && (Quoted || Escaping);
+        Line.Next = I;
+        if (Line.Next < Size && Text[Line.Next] == ';')
+            while (Line.Next < Size && Text[Line.Next] != '\n' && Text[Line.Next] != '\r')
+                ++Line.Next;
+        const std::string_view Content = Text.substr(Start, I - Start);
+        if (Content[0] == '[') {
+            Line.Section = SectionOf(Content);
             Section = *Line.Section;
-        } else if (First != std::string_view::npos && Content[First] != ';' && Content[First] != '#') {
-            const auto Equals = Content.find('=');
-            if (Equals != std::string_view::npos) {
-                Line.Key =
-                    Normalised(Section + "/" + UnescapeKey(Trimmed(Content.substr(First, Equals - First))));
-                Line.ValueStart = Line.Start + Equals + 1;
-            }
+        } else if (Equals) {
+            Line.Key = Normalised(Section + "/" + UnescapeKey(Trimmed(Text.substr(Start, *Equals - Start))));
+            Line.ValueStart = *Equals + 1;
         }
         Line.InSection = Section;
         Lines.push_back(std::move(Line));
     }
-    return Lines;
+}
+
+// The end of Line's value, before the spaces that end it.
+std::size_t ValueEnd(std::string_view Text, const TLine& Line) {
+    std::size_t End = Line.End;
+    while (End > Line.ValueStart && (Text[End - 1] == ' ' || Text[End - 1] == '\t'))
+        --End;
+    return End;
 }
 
 } // namespace
@@ -356,11 +421,12 @@ std::optional<std::string> ReadValue(std::string_view Text, std::string_view Key
     std::optional<std::string> Value;
     for (const TLine& Line : Parse(Text))
         if (Line.Key == Wanted)
-            Value = std::string(Trimmed(Text.substr(Line.ValueStart, Line.End - Line.ValueStart)));
+            Value =
+                std::string(Trimmed(Text.substr(Line.ValueStart, ValueEnd(Text, Line) - Line.ValueStart)));
     return Value;
 }
 
-std::string WriteValue(std::string_view Text, std::string_view Key, std::string_view Written) {
+std::optional<std::string> WriteValue(std::string_view Text, std::string_view Key, std::string_view Written) {
     const std::string Wanted = Normalised(Key);
     const auto Slash = Wanted.find('/');
     const std::string Section = Slash == std::string::npos ? std::string() : Wanted.substr(0, Slash);
@@ -375,9 +441,7 @@ std::string WriteValue(std::string_view Text, std::string_view Key, std::string_
         if (Line.Key == Wanted) {
             Out.append(Text.substr(Copied, Line.ValueStart - Copied));
             Out += Written;
-            if (Line.End > Line.Start && Text[Line.End - 1] == '\r')
-                Out += '\r';
-            Copied = Line.End;
+            Copied = ValueEnd(Text, Line);
             Replaced = true;
         }
         if (Line.InSection == Section && (Line.Section || Line.Key))
@@ -387,13 +451,18 @@ std::string WriteValue(std::string_view Text, std::string_view Key, std::string_
         return Out.append(Text.substr(Copied));
     const std::string NewLine = EscapeKey(Rest) + "=" + std::string(Written);
     if (LastOfSection != nullptr) {
-        Out.append(Text.substr(0, LastOfSection->End));
+        if (LastOfSection->Open)
+            return std::nullopt;
+        const std::size_t After = LastOfSection->Next;
+        Out.append(Text.substr(0, After));
         Out += "\n" + NewLine;
-        Out.append(Text.substr(LastOfSection->End));
-        if (LastOfSection->End == Text.size())
+        Out.append(Text.substr(After));
+        if (After == Text.size())
             Out += '\n';
         return Out;
     }
+    if (!Lines.empty() && Lines.back().Open)
+        return std::nullopt;
     Out.append(Text);
     if (!Out.empty() && !Out.ends_with('\n'))
         Out += '\n';

@@ -28,7 +28,9 @@ std::optional<double> NumberFrom(std::string_view Written);
 std::optional<std::string> ReadValue(std::string_view Text, std::string_view Key);
 // Text with Key set to the written value Written: every line that holds Key now holds it, else a line is
 // added to the end of the last section of Key's first part, else that section is added at the end. Every
-// other byte stays.
-std::string WriteValue(std::string_view Text, std::string_view Key, std::string_view Written);
+// other byte stays. Lines are QSettings' logical lines: a backslash before a line break, or a double quote
+// left open, carries a line on into the next. None when the line would have to be added after one that
+// runs to the end of the file that way, where QSettings would read it as part of that one.
+std::optional<std::string> WriteValue(std::string_view Text, std::string_view Key, std::string_view Written);
 
 } // namespace os::qsettings

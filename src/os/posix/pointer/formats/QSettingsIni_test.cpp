@@ -77,13 +77,41 @@ TEST(QSettingsIniTest, WritesTheValueAndKeepsEveryOtherLine) {
          "[Touchpad]\nA\\accelSpeed=1\nXvfb%2520mouse\\accelSpeed=V\n\n[Mouse]\nleft_handed=false\n"},
         {"another device left alone", "[Touchpad]\nXvfb%2520mouse2\\accelSpeed=1",
          "[Touchpad]\nXvfb%2520mouse2\\accelSpeed=1\nXvfb%2520mouse\\accelSpeed=V\n"},
+        // QSettings carries a line on past a break that a backslash escapes, or inside a quote: a line
+        // added there would be read as part of the value before it.
+        {"added after a value a backslash carries on", "[Touchpad]\nA\\path=C:\\\n[Mouse]\nx=1\n",
+         "[Touchpad]\nA\\path=C:\\\n[Mouse]\nx=1\nXvfb%2520mouse\\accelSpeed=V\n"},
+        {"added after a quote that runs on", "[Touchpad]\nA\\name=\"x\n[Mouse]\ny=1\" ; note\r\n[Z]\n",
+         "[Touchpad]\nA\\name=\"x\n[Mouse]\ny=1\" ; note\nXvfb%2520mouse\\accelSpeed=V\r\n[Z]\n"},
+        {"a value carried on replaced whole", "[Touchpad]\nXvfb%2520mouse\\accelSpeed=0.1\\\r\n2\r\nz=1\n",
+         "[Touchpad]\nXvfb%2520mouse\\accelSpeed=V\r\nz=1\n"},
+        {"a comment after the value kept", "[Touchpad]\nXvfb%2520mouse\\accelSpeed = 0.1 ; mine\n",
+         "[Touchpad]\nXvfb%2520mouse\\accelSpeed =V ; mine\n"},
+        {"a key in a quote is no key", "[Touchpad]\nA=\"\nXvfb%2520mouse\\accelSpeed=0.1\"\n",
+         "[Touchpad]\nA=\"\nXvfb%2520mouse\\accelSpeed=0.1\"\nXvfb%2520mouse\\accelSpeed=V\n"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const std::string After = WriteValue(C.Before, Key, "V");
+        const std::string After = WriteValue(C.Before, Key, "V").value_or("(refused)");
         EXPECT_EQ(After, C.After);
         EXPECT_EQ(ReadValue(After, Key), "V");
     }
+}
+
+// A file that ends inside a quote, or with a backslash, would swallow any line added after it.
+TEST(QSettingsIniTest, RefusesToAddALineThatWouldBeSwallowed) {
+    const std::string_view Key = "Touchpad/Xvfb%20mouse/accelSpeed";
+    for (const std::string_view Text : {
+             "[Touchpad]\nA=\"x\n\n",
+             "[Touchpad]\nA=x\\",
+             "[Mouse]\nA=\"x\n[Touchpad]\n",
+         }) {
+        SCOPED_TRACE(Text);
+        EXPECT_EQ(WriteValue(Text, Key, "V"), std::nullopt);
+    }
+    EXPECT_EQ(WriteValue("[Touchpad]\nXvfb%2520mouse\\accelSpeed=\"0.1", Key, "V"),
+              "[Touchpad]\nXvfb%2520mouse\\accelSpeed=V")
+        << "its own value is replaced, open quote and all";
 }
 
 } // namespace

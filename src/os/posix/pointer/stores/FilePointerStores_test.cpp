@@ -1,10 +1,13 @@
 // The stores that keep the speed in the desktop's own files: KDE's rc files and LXQt's session.conf,
 // in a scratch configuration folder, checked byte for byte as the desktop's programs would read them.
 
+#include "os/posix/pointer/formats/KConfigText.h"
+#include "os/posix/pointer/formats/QSettingsIni.h"
 #include "os/posix/pointer/formats/QtLockFile.h"
 #include "os/posix/pointer/stores/KdeX11PointerStore.h"
 #include "os/posix/pointer/stores/LxqtPointerStore.h"
 #include "rtl/Exceptions.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
@@ -13,9 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace os {
@@ -42,6 +47,7 @@ protected:
         Env.Set("HOME", Folder.Path().string());
         // No system-wide files but the test's own.
         Env.Set("XDG_CONFIG_DIRS", (Folder.Path() / "system").string());
+        Env.Set("LXQT_SESSION_CONFIG", std::nullopt);
     }
     fs::path Config(const std::string& Leaf) const { return Folder.Path() / "config" / Leaf; }
     void Put(const fs::path& Path, const std::string& Bytes) const {
@@ -64,7 +70,7 @@ protected:
 
 TEST_F(FilePointerStoresTest, KdeKeepsMiceInKcminputrcAndTouchpadsPerDevice) {
     auto Store = CreateKdeX11PointerStore();
-    EXPECT_TRUE(Store->AppliesToNewDevices());
+    EXPECT_FALSE(Store->AppliesToNewDevices()) << "a new touchpad has no group for Plasma to apply";
     EXPECT_EQ(Store->Read(Devices, TDeadline()), std::nullopt) << "no files";
 
     Put(Config("kcminputrc"), "# mine\n[Mouse]\ncursorTheme=breeze\nXLbInptPointerAcceleration=-0.2\n\n"
@@ -125,6 +131,90 @@ TEST_F(FilePointerStoresTest, KdeWritesThroughALinkAndRefusesAnImmutableFile) {
     EXPECT_EQ(FileBytes(Config("kcminputrc")), Immutable);
 }
 
+// The desktop's own writer adds keys while the program applies, both through a dotfile manager's link:
+// KConfig locks the file the link leads to and QSettings the link, and so does each store, so that every
+// key of either survives.
+TEST_F(FilePointerStoresTest, TheDesktopsOwnWriterBesideTheProgramLosesNothing) {
+    constexpr int Keys = 60;
+    struct TCase {
+        const char* Name;
+        std::string Leaf;
+        std::function<std::unique_ptr<IPointerStore>()> Create;
+        std::vector<std::string> Writer; // "%" stands for the file
+        std::function<std::optional<std::string>(const std::string& Text, int Key)> Read;
+    } Cases[] = {
+        {"kwriteconfig5 and Plasma's store",
+         "kcminputrc",
+         CreateKdeX11PointerStore,
+         {"sh", "-c",
+          "for i in $(seq 1 " + std::to_string(Keys) +
+              "); do " KWRITECONFIG5 " --file \"$0\" --group Test --key K$i $i || exit 1; done",
+          "%"},
+         [](const std::string& Text, int Key) {
+             return kconfig::ReadEntry(Text, "Test", "K" + std::to_string(Key));
+         }},
+        {"QSettings and LXQt's store",
+         "lxqt/session.conf",
+         CreateLxqtPointerStore,
+         {QSETTINGS_WRITER, "%", std::to_string(Keys)},
+         [](const std::string& Text, int Key) {
+             return qsettings::ReadValue(Text, "Test/K" + std::to_string(Key));
+         }},
+    };
+    for (TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const fs::path Target = Folder.Path() / "dotfiles" / fs::path(C.Leaf).filename();
+        Put(Target, "");
+        fs::create_directories(Config(C.Leaf).parent_path());
+        fs::create_symlink(fs::relative(Target, Config(C.Leaf).parent_path()), Config(C.Leaf));
+        for (std::string& Argument : C.Writer)
+            if (Argument == "%")
+                Argument = Config(C.Leaf).string();
+
+        auto Store = C.Create();
+        testsupport::TChildProcess Writer(C.Writer);
+        int Applies = 0;
+        double Accel = 0;
+        for (; (Writer.Running() && Applies < 40) || Applies < 10; ++Applies) {
+            Accel = Applies % 2 == 0 ? 0.5 : -0.25;
+            Store->Write(Accel, {Devices[0]}, TDeadline());
+            // QLockFile waits for a held lock in growing steps; a user's applies leave it room.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(Writer.Wait(std::chrono::seconds(30)), 0);
+        std::printf("%s: %d applies while %d keys were added\n", C.Name, Applies, Keys);
+        EXPECT_TRUE(fs::is_symlink(Config(C.Leaf)));
+        const std::string Text = FileBytes(Target);
+        int Lost = 0;
+        for (int Key = 1; Key <= Keys; ++Key)
+            Lost += C.Read(Text, Key) != std::to_string(Key);
+        EXPECT_EQ(Lost, 0) << Text;
+        EXPECT_NEAR(Store->Read({Devices[0]}, TDeadline()).value_or(2), Accel, 1e-7);
+    }
+}
+
+// A system folder that is a file, or whose kcminputrc is a folder or cannot be read, is passed over as
+// KConfig passes it over; the folders after it still count.
+TEST_F(FilePointerStoresTest, KdePassesOverSystemFoldersItCannotRead) {
+    Put(Folder.Path() / "a-file", "");
+    fs::create_directories(Folder.Path() / "folder" / "kcminputrc");
+    Put(Folder.Path() / "closed" / "kcminputrc", "[Mouse][$i]\n");
+    fs::permissions(Folder.Path() / "closed" / "kcminputrc", fs::perms::none);
+    Put(Folder.Path() / "kiosk" / "kcminputrc", "[Mouse]\nXLbInptPointerAcceleration[$i]=0\n");
+    const std::string Bad = (Folder.Path() / "a-file").string() + ":" + (Folder.Path() / "folder").string() +
+                            (::geteuid() == 0 ? "" : ":" + (Folder.Path() / "closed").string());
+    auto Store = CreateKdeX11PointerStore();
+
+    Env.Set("XDG_CONFIG_DIRS", Bad);
+    EXPECT_EQ(ErrorOf([&] { Store->Write(0.5, Devices, TDeadline()); }), u"");
+    EXPECT_EQ(FileBytes(Config("kcminputrc")), "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+
+    Env.Set("XDG_CONFIG_DIRS", Bad + ":" + (Folder.Path() / "kiosk").string());
+    EXPECT_NE(ErrorOf([&] { Store->Write(0.25, Devices, TDeadline()); }).find(u"marked immutable"),
+              std::u16string::npos);
+    EXPECT_EQ(FileBytes(Config("kcminputrc")), "[Mouse]\nXLbInptPointerAcceleration=0.5\n");
+}
+
 TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
     auto Store = CreateLxqtPointerStore();
     EXPECT_FALSE(Store->AppliesToNewDevices());
@@ -151,6 +241,39 @@ TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
         "SynPS%252F2%2520Synaptics%2520TouchPad\\tappingEnabled=1\n"
         "Xvfb%2520mouse\\accelSpeed=@Variant(\\0\\0\\0\\x87\\xbf\\x80\\0\\0)\n");
     EXPECT_EQ(Store->Read(Devices, TDeadline()), -1.0) << "the mouse's first";
+
+    // A session started with another configuration, as lxqt-session exports its name.
+    Env.Set("LXQT_SESSION_CONFIG", "work");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), std::nullopt);
+    Store->Write(0.5, {Devices[0]}, TDeadline());
+    EXPECT_EQ(FileBytes(Config("lxqt/work.conf")),
+              "[Touchpad]\nXvfb%2520mouse\\accelSpeed=@Variant(\\0\\0\\0\\x87?\\0\\0\\0)\n");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), 0.5);
+    Env.Set("LXQT_SESSION_CONFIG", "");
+    EXPECT_EQ(Store->Read(Devices, TDeadline()), -1.0) << "session.conf";
+
+    // Lines that QSettings carries on, by a backslash before the line break or inside a quote: the entry is
+    // added where Qt's own reader finds it.
+    for (const std::string Before : {"[Touchpad]\nA\\path=C:\\\n[Mouse]\nx=1\n",
+                                     "[Touchpad]\nA\\name=\"x\n[Mouse]\ny=1\"\n[Z]\nz=1\n"}) {
+        SCOPED_TRACE(Before);
+        Put(Config("lxqt/session.conf"), Before);
+        Store->Write(0.5, {Devices[0]}, TDeadline());
+        EXPECT_EQ(testsupport::CommandOutput(std::string(QSETTINGS_WRITER) + " --get '" +
+                                             Config("lxqt/session.conf").string() + "' " +
+                                             LxqtAccelKey(Devices[0].Name)),
+                  "0.5\n")
+            << FileBytes(Config("lxqt/session.conf"));
+    }
+
+    // A line it would add would become part of a value left open: refused, naming the file.
+    const std::string Open = "[Touchpad]\nother\\name=\"open\n";
+    Put(Config("lxqt/session.conf"), Open);
+    EXPECT_EQ(ErrorOf([&] { Store->Write(0.5, {Devices[0]}, TDeadline()); }),
+              u"マウスの速度を変更できませんでした (lxqt/session.conf: " +
+                  rtl::Utf8ToString(Config("lxqt/session.conf").string()) +
+                  u": does not parse (a quote or a line left open at its end))");
+    EXPECT_EQ(FileBytes(Config("lxqt/session.conf")), Open);
 }
 
 // A lock file as another program left it: its process id, program, host, machine and boot.

@@ -28,6 +28,10 @@ public:
 
     void Write(double Accel, const std::vector<TPointerDevice>&, const TDeadline& Deadline) override {
         const double Value = FKeys.FromAccel(Accel);
+        // Either key locked leaves both as they are.
+        CheckWritable(FMouse.get(), FKeys.MouseSchema);
+        if (FTouchpad)
+            CheckWritable(FTouchpad.get(), FKeys.TouchpadSchema);
         Set(FMouse.get(), FKeys.MouseSchema, Value);
         if (FTouchpad)
             Set(FTouchpad.get(), FKeys.TouchpadSchema, Value);
@@ -48,6 +52,10 @@ private:
     }
 
     // A key the administrator locked is not writable, and GSettings would drop the write silently.
+    void CheckWritable(GSettings* Settings, const char* Schema) const {
+        if (!g_settings_is_writable(Settings, FKeys.Key))
+            RaiseSpeedRefused(Where(Schema), "the key is not writable");
+    }
     void Set(GSettings* Settings, const char* Schema, double Value) {
         if (!g_settings_set_double(Settings, FKeys.Key, Value))
             RaiseSpeedRefused(Where(Schema), "the key is not writable");

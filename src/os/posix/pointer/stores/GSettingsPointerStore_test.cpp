@@ -1,12 +1,16 @@
 #include "os/MouseSpeed.h"
 #include "os/posix/pointer/stores/CinnamonPointerStore.h"
 #include "os/posix/pointer/stores/MatePointerStore.h"
+#include "rtl/Exceptions.h"
+#include "support/RealDconf.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -112,6 +116,48 @@ TEST_F(GSettingsPointerStoreTest, TheProgramsSpeedGoesToTheStoreOfItsDesktop) {
         EXPECT_NEAR(Get(C.Schema, C.Key), C.Value, 1e-9);
         EXPECT_EQ(CreateSystemMouseSpeed()->GetSpeed(), 17);
     }
+}
+
+// With the real dconf: an administrator locked Cinnamon's touchpad key. The error names it, and the mouse's
+// key, which is writable, stays as it was.
+bool ALockedKeyIsNamedAndTheOtherStaysAsItWas() {
+    testsupport::TRealDconf Dconf(DCONF, DCONF_SERVICE,
+                                  "[org/cinnamon/desktop/peripherals/touchpad]\nspeed=0.25\n",
+                                  {"/org/cinnamon/desktop/peripherals/touchpad/speed"});
+    if (!Dconf.Ready())
+        return false;
+    const auto Speed = [](const char* Schema) {
+        GSettings* Settings = g_settings_new(Schema);
+        const double Value = g_settings_get_double(Settings, "speed");
+        g_object_unref(Settings);
+        return Value;
+    };
+    const double Mouse = Speed("org.cinnamon.desktop.peripherals.mouse");
+    std::string Error;
+    try {
+        CreateCinnamonPointerStore()->Write(0.7, {}, TDeadline());
+    } catch (const rtl::EOSError& Raised) {
+        Error = rtl::StringToUtf8(Raised.Message());
+    }
+    std::fprintf(stderr, "error: %s\n", Error.c_str());
+    const bool Kept = Speed("org.cinnamon.desktop.peripherals.mouse") == Mouse &&
+                      Speed("org.cinnamon.desktop.peripherals.touchpad") == 0.25;
+    std::fprintf(stderr, "both keys as they were: %s\n", Kept ? "yes" : "no");
+    return Kept &&
+           Error == "マウスの速度を変更できませんでした (GSettings org.cinnamon.desktop.peripherals.touchpad "
+                    "speed: the key is not writable)";
+}
+
+// Not the fixture's: its memory backend would be GSettings' choice for the process before dconf.
+TEST(GSettingsPointerStoreDconfTest, AKeyTheAdministratorLockedIsNamedAndTheOtherStaysAsItWas) {
+    GSettingsSchema* Schema = g_settings_schema_source_lookup(
+        g_settings_schema_source_get_default(), "org.cinnamon.desktop.peripherals.touchpad", TRUE);
+    if (Schema == nullptr)
+        GTEST_SKIP() << "no Cinnamon schemas";
+    g_settings_schema_unref(Schema);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(ALockedKeyIsNamedAndTheOtherStaysAsItWas() ? 0 : 1), testing::ExitedWithCode(0),
+                "both keys as they were");
 }
 
 } // namespace

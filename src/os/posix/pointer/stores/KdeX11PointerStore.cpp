@@ -54,36 +54,32 @@ std::optional<double> ReadAccel(const char* Leaf, std::string_view Group, std::s
 // Raises when a system-wide file of Leaf (KDE's kiosk) keeps Key of one of Groups from the user: KConfig
 // would then read the system's value whatever the user's file says.
 void RaiseWhereLocked(const char* Leaf, const std::vector<std::string>& Groups, std::string_view Key) {
-    const char* Dirs = std::getenv("XDG_CONFIG_DIRS");
-    const std::string List = Dirs != nullptr && *Dirs != '\0' ? Dirs : "/etc/xdg";
-    for (std::size_t Start = 0; Start <= List.size();) {
-        const auto End = std::min(List.find(':', Start), List.size());
-        const std::string Dir = List.substr(Start, End - Start);
-        Start = End + 1;
-        if (!Dir.starts_with('/'))
-            continue;
-        const std::string Path = Dir + "/" + Leaf;
-        const std::optional<std::string> Text = ReadSettingsFile(Path, Leaf);
+    for (const TSystemSettingsFile& File : ReadSystemSettingsFiles(Leaf))
         for (const std::string& Group : Groups)
-            if (Text && kconfig::Immutable(*Text, Group, Key))
-                RaiseSpeedRefused(Leaf, Path + ": marked immutable ([$i])");
-    }
+            if (kconfig::Immutable(File.Bytes, Group, Key))
+                RaiseSpeedRefused(Leaf, File.Path + ": marked immutable ([$i])");
 }
 
 void WriteAccel(const char* Leaf, const std::vector<std::string>& Groups, std::string_view Key, double Accel,
                 const TDeadline& Deadline) {
     RaiseWhereLocked(Leaf, Groups, Key);
     const std::string Path = UserConfigFile(Leaf);
-    EditSettingsFile(Path, Leaf, Deadline, [&](const std::optional<std::string>& Old) {
-        std::string Text = Old.value_or(std::string());
-        for (const std::string& Group : Groups) {
-            auto New = kconfig::WriteEntry(Text, Group, Key, DoubleText(Accel));
-            if (!New)
-                RaiseSpeedRefused(Leaf, Path + ": marked immutable ([$i])");
-            Text = std::move(*New);
-        }
-        return Text;
-    });
+    // KConfig locks the canonical path of the file a link leads to.
+    EditSettingsFile(Path, Leaf, Deadline,
+                     [&](const std::optional<std::string>& Old) {
+                         std::optional<std::string> Text;
+                         for (const std::string& Group : Groups) {
+                             auto New = kconfig::WriteEntry(Text  ? *Text
+                                                            : Old ? *Old
+                                                                  : std::string_view(),
+                                                            Group, Key, DoubleText(Accel));
+                             if (!New)
+                                 RaiseSpeedRefused(Leaf, Path + ": marked immutable ([$i])");
+                             Text = std::move(New);
+                         }
+                         return std::move(Text).value_or(std::string());
+                     },
+                     {.Lock = TSettingsLock::QtLockAtTarget});
 }
 
 class TKdeX11PointerStore final : public IPointerStore {
@@ -113,7 +109,9 @@ public:
             WriteAccel(TouchpadFile, Touchpads, TouchpadKey, Accel, Deadline);
     }
 
-    bool AppliesToNewDevices() const override { return true; }
+    // Plasma's touchpad init applies a touchpad's own group only, and one plugged in for the first time has
+    // none: the program gives it the speed and its group (StoredMouseSpeed.h).
+    bool AppliesToNewDevices() const override { return false; }
 };
 
 } // namespace

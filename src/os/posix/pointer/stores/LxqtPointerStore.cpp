@@ -1,9 +1,11 @@
 #include "os/posix/pointer/stores/LxqtPointerStore.h"
 
+#include "os/posix/pointer/common/SpeedErrors.h"
 #include "os/posix/pointer/formats/QSettingsIni.h"
 #include "os/posix/pointer/formats/SettingsFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -12,8 +14,12 @@ namespace os {
 
 namespace {
 
-constexpr const char* SessionFile = "lxqt/session.conf";
-constexpr const char* Service = "lxqt/session.conf";
+// The file of the session's configuration, as lxqt-config-input names it: lxqt-session exports the name
+// it runs with as LXQT_SESSION_CONFIG, "session" unless told.
+std::string SessionFile() {
+    const char* Name = std::getenv("LXQT_SESSION_CONFIG");
+    return std::string("lxqt/") + (Name != nullptr && *Name != '\0' ? Name : "session") + ".conf";
+}
 
 // QUrl::toPercentEncoding with "/" and "\" encoded too, as lxqt-config-input names a device's group: the
 // bytes of the name but A-Z, a-z, 0-9, "-", ".", "_" and "~" as %XX.
@@ -39,7 +45,7 @@ public:
     std::optional<double> Read(const std::vector<TPointerDevice>& Devices, const TDeadline&) override {
         std::optional<std::string> Text;
         try {
-            Text = ReadSettingsFile(UserConfigFile(SessionFile), Service);
+            Text = ReadSettingsFile(UserConfigFile(SessionFile()), SessionFile());
         } catch (const std::exception&) {
             // A file that cannot be read keeps nothing we can show; the device tells instead.
         }
@@ -60,13 +66,25 @@ public:
             return;
         // lxqt-config-input keeps a float, as the X property holds one.
         const std::string Written = qsettings::FloatValue(static_cast<float>(Accel));
-        EditSettingsFile(UserConfigFile(SessionFile), Service, Deadline,
+        const std::string Leaf = SessionFile();
+        const std::string Path = UserConfigFile(Leaf);
+        EditSettingsFile(Path, Leaf, Deadline,
                          [&](const std::optional<std::string>& Old) {
-                             std::string Text = Old.value_or(std::string());
-                             for (const TPointerDevice& Device : Devices)
-                                 Text = qsettings::WriteValue(Text, LxqtAccelKey(Device.Name), Written);
-                             return Text;
-                         });
+                             std::optional<std::string> Text;
+                             for (const TPointerDevice& Device : Devices) {
+                                 Text = qsettings::WriteValue(Text  ? *Text
+                                                              : Old ? *Old
+                                                                    : std::string_view(),
+                                                              LxqtAccelKey(Device.Name), Written);
+                                 if (!Text)
+                                     RaiseSpeedRefused(
+                                         Leaf,
+                                         Path + ": does not parse (a quote or a line left open at its end)");
+                             }
+                             return std::move(Text).value_or(std::string());
+                         },
+                         // QSettings locks the path it is given, a link's own.
+                         {.Lock = TSettingsLock::QtLockAtPath});
     }
 
     bool AppliesToNewDevices() const override { return false; }
