@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +63,15 @@ bool WriteAll(int Fd, std::string_view Bytes) {
     return true;
 }
 
-void ReplaceFile(const std::string& Path, std::string_view Bytes, std::string_view Service) {
+void ReplaceFile(const std::string& Path, std::string_view Bytes, std::string_view Service,
+                 std::string_view TempPrefix) {
     const std::string Target = FinalTarget(Path, Service);
     struct stat Old {};
     const bool Replacing = ::stat(Target.c_str(), &Old) == 0;
     if (!Replacing && errno != ENOENT)
         Raise(Service, Path, errno);
-    std::string Temp = FolderOf(Target) + "/." + Target.substr(Target.rfind('/') + 1) + ".XXXXXX";
+    std::string Temp =
+        FolderOf(Target) + "/" + std::string(TempPrefix) + Target.substr(Target.rfind('/') + 1) + ".XXXXXX";
     rtl::TFileDescriptor File(::mkostemp(Temp.data(), O_CLOEXEC));
     if (!File)
         Raise(Service, Path, errno);
@@ -90,6 +94,25 @@ void ReplaceFile(const std::string& Path, std::string_view Bytes, std::string_vi
     const rtl::TFileDescriptor Folder(::open(FolderOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (Folder)
         ::fsync(Folder.Get()); // the rename reaches the disk too; failing here changes nothing now
+}
+
+// flock(LOCK_EX) on the file Path leads to, as Wayfire's configuration library writes it, retried until
+// Deadline; none while the file does not exist. Released when the descriptor closes.
+rtl::TFileDescriptor LockFile(const std::string& Path, std::string_view Service, const TDeadline& Deadline) {
+    rtl::TFileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!File) {
+        if (errno == ENOENT)
+            return File;
+        Raise(Service, Path, errno);
+    }
+    while (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            Raise(Service, Path, errno);
+        if (Deadline.Passed())
+            RaiseSpeedRefused(Service, Path + ": held locked by another program");
+        ::usleep(10000);
+    }
+    return File;
 }
 
 } // namespace
@@ -132,19 +155,25 @@ std::optional<std::string> ReadSettingsFile(const std::string& Path, std::string
 }
 
 void EditSettingsFile(const std::string& Path, std::string_view Service, const TDeadline& Deadline,
-                      const std::function<std::string(const std::optional<std::string>& Bytes)>& Edit) {
+                      const std::function<std::string(const std::optional<std::string>& Bytes)>& Edit,
+                      const TSettingsFileRules& Rules) {
     if (Path.empty())
         RaiseSpeedRefused(Service, "no home folder");
     xdg::CreateBaseFolder("XDG_CONFIG_HOME", ".config");
     // The desktop's own folder below it (lxqt/), as its programs make it.
     if (::mkdir(FolderOf(Path).c_str(), 0700) != 0 && errno != EEXIST)
         Raise(Service, Path, errno);
-    const TQtLockFile Lock(Path + ".lock", Service, Deadline);
+    std::optional<TQtLockFile> QtLock;
+    rtl::TFileDescriptor Flock;
+    if (Rules.Lock == TSettingsLock::QtLockAtPath)
+        QtLock.emplace(Path + ".lock", Service, Deadline);
+    else if (Rules.Lock == TSettingsLock::FlockOnFile)
+        Flock = LockFile(Path, Service, Deadline);
     const std::optional<std::string> Old = ReadSettingsFile(Path, Service);
     const std::string New = Edit(Old);
     if (Old && New == *Old)
         return;
-    ReplaceFile(Path, New, Service);
+    ReplaceFile(Path, New, Service, Rules.TempPrefix);
 }
 
 } // namespace os
