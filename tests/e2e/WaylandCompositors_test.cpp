@@ -8,12 +8,14 @@
 // file or stand-in then holds speed 17, libinput's 0.7.
 
 #include "Desktop.h"
+#include "MainWindowLayout.h"
 
 #include "support/FileBytes.h"
 #include "support/Polling.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -24,6 +26,9 @@ namespace fs = std::filesystem;
 using testsupport::FileBytes;
 
 const std::string kProgram = TAVELKO_PROGRAM;
+const std::string kTitle = "Tavelko";
+// The error box bears the application's title, taken from the executable's name.
+const std::string kErrorBoxTitle = "tavelko";
 
 void WriteFile(const fs::path& Path, const std::string& Text) {
     fs::create_directories(Path.parent_path());
@@ -125,6 +130,34 @@ const TCompositorCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCompositorCase>& Info) { return Info.param.Name; });
+
+// niri and river keep no speed a program may set: "更新" gives the box that says where their users set it,
+// and the program goes on. In English for niri, as the catalog gives it; the screenshots show the text.
+TEST(CompositorBoxTest, NiriAndRiverSayWhereTheirUsersSetTheSpeed) {
+    for (const auto& [Desktop, Lang] : {std::pair<std::string, std::string>{"niri", "en_US.UTF-8"},
+                                        std::pair<std::string, std::string>{"river", ""}}) {
+        SCOPED_TRACE(Desktop);
+        TDesktop Desk;
+        std::vector<std::string> Session = Lang.empty() ? Desk.Environment() : Desk.Environment(Lang);
+        Session.push_back("WAYLAND_DISPLAY=wayland-1");
+        Session.push_back("XDG_CURRENT_DESKTOP=" + Desktop);
+        TChild App({kProgram}, Session);
+        const auto Window = Desk.WaitForWindow(kTitle);
+        ASSERT_TRUE(Window);
+        const auto [X, Y] = ApplyButtonAt(Desk.Geometry(*Window));
+        Desk.Click(X, Y);
+        const auto Box = Desk.WaitForWindow(kErrorBoxTitle);
+        ASSERT_TRUE(Box) << "applying says where the speed is set";
+        const fs::path Shot = ScreenshotFolder() / (Desktop + "-where-to-set-the-speed.png");
+        Desk.Screenshot(Shot);
+        std::printf("screenshot: %s\n", Shot.c_str());
+        Desk.Key(*Box, "Return");
+        EXPECT_TRUE(Desk.WaitForNoWindow(kErrorBoxTitle));
+        EXPECT_TRUE(App.Running());
+        Desk.RequestClose(*Window);
+        EXPECT_EQ(App.Wait(10s), 0);
+    }
+}
 
 } // namespace
 } // namespace e2e
