@@ -106,6 +106,17 @@ private:
         return false;
     }
 
+    // Whether a raw string (r"..." or r#"..."#) starts here, rather than a name.
+    bool RawStringAhead() const {
+        std::size_t I = FAt;
+        if (I >= FText.size() || FText[I] != 'r')
+            return false;
+        ++I;
+        while (I < FText.size() && FText[I] == '#')
+            ++I;
+        return I < FText.size() && FText[I] == '"';
+    }
+
     std::string Identifier() {
         const std::size_t Begin = FAt;
         if (FText.substr(FAt).starts_with("r#"))
@@ -152,7 +163,7 @@ private:
         // A struct when its first item is "name:" (and not "name::").
         const std::size_t Save = FAt;
         bool Fields = false;
-        if (Close == ')' && FAt < FText.size() && IsIdentStart(FText[FAt])) {
+        if (Close == ')' && FAt < FText.size() && IsIdentStart(FText[FAt]) && !RawStringAhead()) {
             Identifier();
             Skip();
             Fields = FAt < FText.size() && FText[FAt] == ':';
@@ -211,8 +222,7 @@ private:
         FValues.emplace_back();
         FValues[Index].Begin = FAt;
         const char C = FText[FAt];
-        if (C == '"' ||
-            (C == 'r' && (FText.substr(FAt).starts_with("r\"") || FText.substr(FAt).starts_with("r#\"")))) {
+        if (C == '"' || RawStringAhead()) {
             SkipString();
         } else if (C == '\'') {
             SkipString();
@@ -224,12 +234,15 @@ private:
                    !FText.substr(FAt).starts_with("NaN")) {
             FValues[Index].Name = Identifier();
             FValues[Index].Kind = TValue::Identifier;
+            const std::size_t End = FAt;
             Skip();
             if (FAt < FText.size() && FText[FAt] == '(') {
                 // Some(...), a variant with data, a named struct.
                 ++FAt;
                 FValues[Index].Kind = TValue::Tuple;
                 Items(Index, ')');
+            } else {
+                FAt = End; // what follows a plain name is not its own
             }
         } else if ((C >= '0' && C <= '9') || C == '-' || C == '+' || C == '.' || C == 'i' || C == 'N') {
             while (FAt < FText.size() &&
@@ -331,6 +344,9 @@ void SetSpeed(std::string_view Text, const TParser& Parser, const TValue& Config
     if (FieldIndent && State->Comma)
         Changes.push_back(
             {State->ItemEnd, State->ItemEnd, Newline + *FieldIndent + "acceleration: " + Some + ","});
+    else if (FieldIndent)
+        Changes.push_back(
+            {StateValue.End, StateValue.End, "," + Newline + *FieldIndent + "acceleration: " + Some});
     else if (State->Comma)
         Changes.push_back({State->ItemEnd, State->ItemEnd, " acceleration: " + Some + ","});
     else

@@ -337,6 +337,18 @@ std::optional<std::string> IndentBefore(std::string_view Text, std::size_t Pos) 
     return std::string(Text.substr(Start, Pos - Start));
 }
 
+// The file's step of indentation: the blanks before the first indented tag, two blanks in a file with none.
+std::string IndentUnit(std::string_view Text) {
+    for (std::size_t At = Text.find('\n'); At != std::string_view::npos; At = Text.find('\n', At + 1)) {
+        std::size_t End = At + 1;
+        while (End < Text.size() && (Text[End] == ' ' || Text[End] == '\t'))
+            ++End;
+        if (End > At + 1 && End < Text.size() && Text[End] == '<')
+            return std::string(Text.substr(At + 1, End - At - 1));
+    }
+    return "  ";
+}
+
 // Lines (each a depth and its text) added as the last children of Parent, indented as its other children
 // and ending as the file's lines end.
 TChange AppendChildren(std::string_view Text, const TElement& Parent, const std::vector<TElement>& Elements,
@@ -344,13 +356,15 @@ TChange AppendChildren(std::string_view Text, const TElement& Parent, const std:
     const std::string Newline =
         Text.find("\r\n") != std::string_view::npos && Text.find("\r\n") <= Text.find('\n') ? "\r\n" : "\n";
     const std::string ParentIndent = IndentBefore(Text, Parent.TagBegin).value_or("");
-    std::string ChildIndent = ParentIndent + "  ";
+    // As its other children are indented, else a step of the file's indentation deeper than it.
+    std::string Unit = IndentUnit(Text);
+    std::string ChildIndent = ParentIndent + Unit;
     if (!Parent.Children.empty())
         if (auto Indent = IndentBefore(Text, Elements[Parent.Children.front()].TagBegin))
-            ChildIndent = *Indent;
-    std::string Unit = "  ";
-    if (ChildIndent.size() > ParentIndent.size() && ChildIndent.starts_with(ParentIndent))
-        Unit = ChildIndent.substr(ParentIndent.size());
+            if (Indent->size() > ParentIndent.size() && Indent->starts_with(ParentIndent)) {
+                ChildIndent = *Indent;
+                Unit = Indent->substr(ParentIndent.size());
+            }
     const auto Indented = [&](int Depth) {
         std::string Indent = ChildIndent;
         for (int I = 0; I < Depth; ++I)
