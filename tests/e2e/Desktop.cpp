@@ -272,7 +272,9 @@ std::vector<std::string> TDesktop::Environment() const {
         {"XDG_RUNTIME_DIR", (FRoot / "runtime").string()},
         {"QT_QPA_PLATFORM", "xcb"},
     };
-    static const char* const Outside[] = {"XDG_CURRENT_DESKTOP=", "WAYLAND_DISPLAY=", "SESSION_MANAGER="};
+    static const char* const Outside[] = {
+        "XDG_CURRENT_DESKTOP=", "WAYLAND_DISPLAY=",     "SESSION_MANAGER=", "HYPRLAND_INSTANCE_SIGNATURE=",
+        "LABWC_PID=",           "WAYFIRE_CONFIG_FILE=", "SWAYSOCK="};
     std::vector<std::string> Result;
     for (const std::string& Entry : ProcessEnvironment()) {
         bool Keep = true;

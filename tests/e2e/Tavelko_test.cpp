@@ -442,8 +442,8 @@ TEST_F(TavelkoTest, APresetSetBeforeAKillIsKept) {
 // ---- a slow desktop service
 
 // A Plasma Wayland session whose KWin (the stand-in on the desktop's bus) answers the read at start but
-// takes 10 s over every write, and a sway session whose compositor (the stand-in on a socket) sends each
-// answer one byte every 100 ms. The program draws through XWayland, which the Xvfb display stands for.
+// takes 10 s over every write, a sway session whose compositor (the stand-in on a socket) sends each
+// answer one byte every 100 ms, and a Hyprland whose socket never answers. The program draws through XWayland, which the Xvfb display stands for.
 // "更新" must give the error box after about 2 s and leave the program working; a session end that comes
 // while the apply waits still saves the presets.
 TEST_F(TavelkoTest, ASlowDesktopServiceGivesTheErrorBoxWithinTheBoundAndTheProgramCarriesOn) {
@@ -457,6 +457,10 @@ TEST_F(TavelkoTest, ASlowDesktopServiceGivesTheErrorBoxWithinTheBoundAndTheProgr
         // Its read at start runs out too: no value, shown as 10.
         {"sway",
          {"WAYLAND_DISPLAY=wayland-1", "XDG_CURRENT_DESKTOP=sway", "SWAYSOCK=" + SwaySocket.string()},
+         10},
+        // A Hyprland that takes the connection and never answers: the read at start runs out too.
+        {"Hyprland",
+         {"WAYLAND_DISPLAY=wayland-1", "XDG_CURRENT_DESKTOP=Hyprland", "HYPRLAND_INSTANCE_SIGNATURE=slow"},
          10},
     };
     for (const TCase& C : Cases) {
@@ -477,6 +481,16 @@ TEST_F(TavelkoTest, ASlowDesktopServiceGivesTheErrorBoxWithinTheBoundAndTheProgr
                                                      "event4,1,1,0.5", "--delay-writes", "10000"},
                             Session, true);
             Desk.Shell("gdbus wait --session --timeout 10 org.kde.KWin");
+        } else if (std::string(C.Name) == "Hyprland") {
+            // In the desktop's XDG_RUNTIME_DIR, where Hyprland 0.40 and later put it.
+            const fs::path Socket = Desk.ConfigHome().parent_path() / "runtime/hypr/slow/.socket.sock";
+            fs::create_directories(Socket.parent_path());
+            Service.emplace(
+                std::vector<std::string>{HYPRLAND_STANDIN, Socket.string(),
+                                         (Desk.ConfigHome().parent_path() / "hyprland.log").string(),
+                                         "--mute"},
+                Session, true);
+            Desk.Shell("for i in $(seq 100); do [ -S '" + Socket.string() + "' ] && break; sleep 0.1; done");
         } else {
             Service.emplace(std::vector<std::string>{SWAY_STANDIN, SwaySocket.string(),
                                                      (Desk.ConfigHome().parent_path() / "sway.log").string(),

@@ -22,6 +22,14 @@ const char* Name(TPointerService Service) {
         return "KWin";
     case TPointerService::SwayIpc:
         return "SwayIpc";
+    case TPointerService::Hyprland:
+        return "Hyprland";
+    case TPointerService::Labwc:
+        return "Labwc";
+    case TPointerService::Wayfire:
+        return "Wayfire";
+    case TPointerService::Cosmic:
+        return "Cosmic";
     case TPointerService::XServer:
         return "XServer";
     case TPointerService::None:
@@ -36,7 +44,8 @@ protected:
     void SetUp() override {
         Env.Set("GSETTINGS_BACKEND", "memory");
         Env.Set("DISPLAY", ":0");
-        for (const char* Variable : {"XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_RUNTIME_DIR"})
+        for (const char* Variable : {"XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_RUNTIME_DIR",
+                                     "HYPRLAND_INSTANCE_SIGNATURE", "LABWC_PID", "WAYFIRE_CONFIG_FILE"})
             Env.Set(Variable, std::nullopt);
         Env.Set("DBUS_SESSION_BUS_ADDRESS", Bus.Address());
     }
@@ -91,7 +100,7 @@ TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
          false,
          TPointerService::XServer},
         {"Openbox naming itself", "Openbox", std::nullopt, std::nullopt, {}, false, TPointerService::XServer},
-        {"an unknown Wayland compositor",
+        {"Hyprland by name alone, without its socket's signature",
          "Hyprland",
          "wayland-1",
          std::nullopt,
@@ -123,6 +132,73 @@ TEST_F(DesktopSessionTest, TheSessionsSignalsChooseThePointerService) {
         std::optional<TStandInProcess> Desktop;
         Serve(Desktop, C.BusNames, C.KWinDevices);
         EXPECT_STREQ(Name(ChoosePointerService()), Name(C.Expected));
+    }
+}
+
+// Environment in, compositor and service out: each compositor's own variable first, in a fixed order,
+// then the first known name of XDG_CURRENT_DESKTOP; nothing of it outside a Wayland session.
+TEST_F(DesktopSessionTest, TheCompositorsOwnVariablesComeBeforeTheDesktopsName) {
+    struct TCase {
+        const char* Session;
+        std::vector<std::pair<std::string, std::string>> Environment;
+        TWaylandCompositor Compositor;
+        TPointerService Expected;
+    } Cases[] = {
+        {"Hyprland",
+         {{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"XDG_CURRENT_DESKTOP", "Hyprland"}},
+         TWaylandCompositor::Hyprland,
+         TPointerService::Hyprland},
+        {"Hyprland ahead of all others",
+         {{"HYPRLAND_INSTANCE_SIGNATURE", "abc"},
+          {"LABWC_PID", "1"},
+          {"WAYFIRE_CONFIG_FILE", "/w.ini"},
+          {"SWAYSOCK", "/s.sock"},
+          {"XDG_CURRENT_DESKTOP", "COSMIC"}},
+         TWaylandCompositor::Hyprland,
+         TPointerService::Hyprland},
+        {"labwc ahead of Wayfire, sway and the name",
+         {{"LABWC_PID", "1"},
+          {"WAYFIRE_CONFIG_FILE", "/w.ini"},
+          {"SWAYSOCK", "/s.sock"},
+          {"XDG_CURRENT_DESKTOP", "COSMIC"}},
+         TWaylandCompositor::Labwc,
+         TPointerService::Labwc},
+        {"Wayfire ahead of sway",
+         {{"WAYFIRE_CONFIG_FILE", "/w.ini"}, {"SWAYSOCK", "/s.sock"}},
+         TWaylandCompositor::Wayfire,
+         TPointerService::Wayfire},
+        {"sway ahead of the name",
+         {{"SWAYSOCK", "/s.sock"}, {"XDG_CURRENT_DESKTOP", "COSMIC"}},
+         TWaylandCompositor::Sway,
+         TPointerService::SwayIpc},
+        {"COSMIC by name",
+         {{"XDG_CURRENT_DESKTOP", "COSMIC"}},
+         TWaylandCompositor::Cosmic,
+         TPointerService::Cosmic},
+        {"Wayfire by name",
+         {{"XDG_CURRENT_DESKTOP", "wayfire"}},
+         TWaylandCompositor::Wayfire,
+         TPointerService::Wayfire},
+        {"the first known name",
+         {{"XDG_CURRENT_DESKTOP", "pop:niri:COSMIC"}},
+         TWaylandCompositor::Niri,
+         TPointerService::None},
+        {"river", {{"XDG_CURRENT_DESKTOP", "river"}}, TWaylandCompositor::River, TPointerService::None},
+        {"an empty variable is none",
+         {{"LABWC_PID", ""}, {"XDG_CURRENT_DESKTOP", "labwc:wlroots"}},
+         TWaylandCompositor::Other,
+         TPointerService::None},
+    };
+    for (const bool Wayland : {true, false}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(C.Session) + (Wayland ? "" : ", on X11"));
+            TScopedEnvironment Session;
+            Session.Set("WAYLAND_DISPLAY", Wayland ? std::optional<std::string>("wayland-1") : std::nullopt);
+            for (const auto& [Variable, Value] : C.Environment)
+                Session.Set(Variable, Value);
+            EXPECT_EQ(CurrentWaylandCompositor(), Wayland ? C.Compositor : TWaylandCompositor::Other);
+            EXPECT_STREQ(Name(ChoosePointerService()), Name(Wayland ? C.Expected : TPointerService::XServer));
+        }
     }
 }
 
@@ -189,7 +265,12 @@ TEST_F(DesktopSessionTest, AnUnknownWaylandSessionReadsNothingAndRefusesToApply)
         std::u16string Message;
     } Cases[] = {
         {"Hyprland", u"このデスクトップ (Hyprland) ではマウスの速度を変更できません"},
-        {"niri", u"このデスクトップ (niri) ではマウスの速度を変更できません"},
+        // Those whose user keeps the speed where the program may not write it: where that is.
+        {"niri",
+         u"このデスクトップ (niri) ではマウスの速度を変更できません。速度は config.kdl: input { mouse { "
+         u"accel-speed … } } で設定できます"},
+        {"river", u"このデスクトップ (river) ではマウスの速度を変更できません。速度は riverctl input … "
+                  u"pointer-accel … で設定できます"},
         {std::nullopt, u"このデスクトップ (Wayland) ではマウスの速度を変更できません"},
         {"", u"このデスクトップ (Wayland) ではマウスの速度を変更できません"},
     };

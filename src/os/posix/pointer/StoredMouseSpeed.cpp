@@ -50,7 +50,28 @@ private:
     std::unique_ptr<IPointerStore> FStore;
 };
 
+// A compositor that applies its own store: the file is all there is to write.
+class TKeptMouseSpeed final : public IMouseSpeed {
+public:
+    explicit TKeptMouseSpeed(std::unique_ptr<IPointerStore> Store) : FStore(std::move(Store)) {}
+
+    std::optional<std::int32_t> GetSpeed() override {
+        if (const auto Kept = FStore->Read({}, TDeadline()))
+            return AccelToSpeed(*Kept);
+        return std::nullopt;
+    }
+    void SetSpeed(std::int32_t Speed) override { FStore->Write(SpeedToAccel(Speed), {}, TDeadline()); }
+    bool BackgroundCallsRunning() const override { return FStore->BackgroundCallsRunning(); }
+
+private:
+    std::unique_ptr<IPointerStore> FStore;
+};
+
 } // namespace
+
+std::unique_ptr<IMouseSpeed> CreateKeptMouseSpeed(std::unique_ptr<IPointerStore> Store) {
+    return std::make_unique<TKeptMouseSpeed>(std::move(Store));
+}
 
 std::unique_ptr<IMouseSpeed> CreateStoredMouseSpeed(std::unique_ptr<IXMouseSpeed> Devices,
                                                     std::unique_ptr<IPointerStore> Store) {

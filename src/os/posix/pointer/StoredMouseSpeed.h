@@ -25,4 +25,9 @@ namespace os {
 std::unique_ptr<IMouseSpeed> CreateStoredMouseSpeed(std::unique_ptr<IXMouseSpeed> Devices,
                                                     std::unique_ptr<IPointerStore> Store);
 
+// Where the compositor itself applies what its store keeps as soon as the store changes (labwc after its
+// signal, Wayfire, COSMIC) and offers programs no other way: GetSpeed reads the store, none where it keeps
+// nothing; SetSpeed writes it within the apply's bound and raises as the store's Write does.
+std::unique_ptr<IMouseSpeed> CreateKeptMouseSpeed(std::unique_ptr<IPointerStore> Store);
+
 } // namespace os

@@ -26,7 +26,9 @@ constexpr TKnownDesktop KnownDesktops[] = {
     {"GNOME", TDesktopFamily::Gnome},         {"Budgie", TDesktopFamily::Gnome},
     {"X-Cinnamon", TDesktopFamily::Cinnamon}, {"MATE", TDesktopFamily::Mate},
     {"XFCE", TDesktopFamily::Xfce},           {"KDE", TDesktopFamily::Kde},
-    {"LXQt", TDesktopFamily::Lxqt},
+    {"LXQt", TDesktopFamily::Lxqt},           {"COSMIC", TDesktopFamily::Cosmic},
+    {"Wayfire", TDesktopFamily::Wayfire},     {"niri", TDesktopFamily::Niri},
+    {"river", TDesktopFamily::River},
 };
 
 } // namespace

@@ -14,6 +14,11 @@ enum class TDesktopFamily {
     Xfce,
     Kde,
     Lxqt,
+    // Wayland compositors that keep the speed in a file of their own, or none a program may write.
+    Cosmic,
+    Wayfire,
+    Niri,
+    River,
 };
 
 // The family of the first element of Desktops, a list separated by ':', that names a known desktop, each

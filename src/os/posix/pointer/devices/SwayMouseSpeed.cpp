@@ -3,19 +3,14 @@
 #include "os/posix/pointer/common/Deadline.h"
 #include "os/posix/pointer/common/SpeedErrors.h"
 #include "os/posix/pointer/common/SpeedScale.h"
+#include "os/posix/pointer/common/UnixSocket.h"
 #include "os/posix/pointer/glib/GLibPtr.h"
 #include "rtl/posix/FileDescriptor.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <json-glib/json-glib.h>
-#include <poll.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace os {
 
@@ -30,84 +25,13 @@ constexpr std::uint32_t GetInputs = 100;
 // A longer reply means the stream is not what we think it is.
 constexpr std::uint32_t MaxPayload = 16U << 20;
 
-// What went wrong talking to the compositor, in words for the error box.
-class TIpcError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& What) {
-    throw TIpcError(What + ": " + std::strerror(errno));
-}
-
-// Waits until Fd is ready for Events, at most until Deadline.
-void WaitFor(int Fd, short Events, const TDeadline& Deadline) {
-    for (;;) {
-        if (Deadline.Passed())
-            throw TIpcError("no answer in time");
-        pollfd Poll{Fd, Events, 0};
-        const int Ready = ::poll(&Poll, 1, Deadline.TimeoutMs());
-        if (Ready > 0)
-            return;
-        if (Ready < 0 && errno != EINTR)
-            Fail("poll");
-    }
-}
-
-void SendAll(int Fd, const char* Data, std::size_t Size, const TDeadline& Deadline) {
-    while (Size > 0) {
-        // MSG_NOSIGNAL: a compositor that has gone must not end this process with SIGPIPE.
-        const ssize_t Sent = ::send(Fd, Data, Size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (Sent < 0 && errno == EINTR)
-            continue;
-        if (Sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitFor(Fd, POLLOUT, Deadline);
-            continue;
-        }
-        if (Sent <= 0)
-            Fail("send");
-        Data += Sent;
-        Size -= static_cast<std::size_t>(Sent);
-    }
-}
-
-void ReceiveAll(int Fd, char* Data, std::size_t Size, const TDeadline& Deadline) {
-    while (Size > 0) {
-        const ssize_t Received = ::recv(Fd, Data, Size, MSG_DONTWAIT);
-        if (Received < 0 && errno == EINTR)
-            continue;
-        if (Received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitFor(Fd, POLLIN, Deadline);
-            continue;
-        }
-        if (Received == 0)
-            throw TIpcError("the compositor closed the connection");
-        if (Received < 0)
-            Fail("receive");
-        Data += Received;
-        Size -= static_cast<std::size_t>(Received);
-    }
-}
+using TIpcError = TSocketError;
 
 // Sends one message on a connection of its own and returns the reply's payload. The user-interface thread
 // waits on the compositor, so the whole exchange, however the reply is cut into chunks, ends at Deadline.
 std::string Exchange(const std::string& SocketPath, std::uint32_t Type, const std::string& Payload,
                      const TDeadline& Deadline) {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    if (SocketPath.size() >= sizeof Address.sun_path)
-        throw TIpcError("socket path too long");
-    std::memcpy(Address.sun_path, SocketPath.c_str(), SocketPath.size() + 1);
-    const rtl::TFileDescriptor Socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!Socket)
-        Fail("socket");
-    // A compositor whose backlog is full lets connect wait; the send timeout bounds that wait.
-    const int Left = Deadline.TimeoutMs(); // never 0, which would mean no timeout at all
-    const timeval Timeout{static_cast<time_t>(Left / 1000), static_cast<suseconds_t>(Left % 1000 * 1000)};
-    ::setsockopt(Socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
-    if (::connect(Socket.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
-        Fail(SocketPath);
-
+    const rtl::TFileDescriptor Socket = ConnectUnixSocket(SocketPath, Deadline);
     char Header[HeaderSize];
     const auto Length = static_cast<std::uint32_t>(Payload.size());
     std::memcpy(Header, Magic, sizeof Magic);
