@@ -4,7 +4,7 @@
 #   make fuzz   run the libFuzzer targets for a bounded time
 #   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
-#   make package  build the Debian package and the Windows installer into build/packages/
+#   make package  build the Debian package, the RPM and the Windows installer into build/packages/
 #   make po     make po/tavelko.pot from the sources again and merge it into every po/*.po
 
 SHELL := /bin/bash
@@ -48,12 +48,13 @@ run: deps
 	cmake --build --preset linux -j $(JOBS) --target tavelko
 	scripts/run
 
-# What users install: the Debian package (CPack) and the per-user installer of Tavelko.exe (NSIS).
+# What users install: the Debian package and the RPM (CPack, from one build) and the per-user installer of
+# Tavelko.exe (NSIS).
 package: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tavelko debian_docs
 	rm -rf build/packages
-	cpack --config build/linux/CPackConfig.cmake -G DEB -B build/packages
+	cpack --config build/linux/CPackConfig.cmake -G "DEB;RPM" -B build/packages
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target installer
@@ -78,7 +79,7 @@ test-unit: linux-asan
 test-e2e: linux
 	ctest --preset linux -L e2e
 
-# The Debian package, unpacked into a scratch root; the installer's tests run with the Windows tests.
+# The Debian package and the RPM, each in a scratch root; the installer's tests run with the Windows tests.
 test-package: linux
 	ctest --preset linux -L package
 
