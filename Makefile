@@ -4,7 +4,7 @@
 #   make fuzz   run the libFuzzer targets for a bounded time
 #   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
-#   make package  build the Debian package, the RPM and the Windows installer into build/packages/
+#   make package  build the Debian packages (amd64, arm64), the RPM and the Windows installer into build/packages/
 #   make po     make po/tavelko.pot from the sources again and merge it into every po/*.po
 
 SHELL := /bin/bash
@@ -23,8 +23,9 @@ TAVELKO_TEST_RUN := $(shell cat /proc/sys/kernel/random/uuid)
 endif
 export TAVELKO_TEST_RUN
 
-.PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-fuzz format-check icons-check \
-	leftovers-check fuzz fuzz-build bench bench-build windows linux linux-asan package format clean po
+.PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-arm64 test-fuzz format-check \
+	icons-check leftovers-check fuzz fuzz-build bench bench-build windows linux linux-asan linux-arm64 package format \
+	clean po
 
 all: linux
 
@@ -39,6 +40,11 @@ linux-asan: deps
 	cmake --preset linux-asan >/dev/null
 	cmake --build --preset linux-asan -j $(JOBS)
 
+# The Linux program for arm64 with its unit tests, cross-built; make package and make test share the tree.
+linux-arm64: deps
+	cmake --preset linux-arm64 >/dev/null
+	cmake --build --preset linux-arm64 -j $(JOBS)
+
 windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tavelko
@@ -48,13 +54,16 @@ run: deps
 	cmake --build --preset linux -j $(JOBS) --target tavelko
 	scripts/run
 
-# What users install: the Debian package and the RPM (CPack, from one build) and the per-user installer of
-# Tavelko.exe (NSIS).
+# What users install: the Debian package and the RPM (CPack, from one build), the Debian package for arm64
+# and the per-user installer of Tavelko.exe (NSIS).
 package: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tavelko debian_docs
 	rm -rf build/packages
 	cpack --config build/linux/CPackConfig.cmake -G "DEB;RPM" -B build/packages
+	cmake --preset linux-arm64 >/dev/null
+	cmake --build --preset linux-arm64 -j $(JOBS) --target tavelko debian_docs
+	cpack --config build/linux-arm64/CPackConfig.cmake -G DEB -B build/packages
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target installer
@@ -83,6 +92,10 @@ test-e2e: linux
 test-package: linux
 	ctest --preset linux -L package
 
+# The arm64 program under qemu: its unit tests, and its Debian package's tests as for amd64.
+test-arm64: linux-arm64
+	ctest --preset linux-arm64 -j $(JOBS)
+
 test-windows: windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
@@ -98,7 +111,7 @@ test:
 	scripts/check-leftovers || status=1; \
 	exit $$status
 
-test-all: format-check icons-check test-unit test-e2e test-package test-windows test-fuzz bench-build
+test-all: format-check icons-check test-unit test-e2e test-package test-arm64 test-windows test-fuzz bench-build
 
 # The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.
 leftovers-check:

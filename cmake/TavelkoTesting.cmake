@@ -9,9 +9,9 @@
 # more of the tree than the fuzz programs link.
 include_guard(GLOBAL)
 if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
-    if(CMAKE_CROSSCOMPILING)
+    if(WIN32)
         include(WineDifferences)
-        # No GoogleTest package for the target system: build Debian's sources with the cross compiler.
+        # No GoogleTest package for Windows: build Debian's sources with the cross compiler.
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
         foreach(lib gtest gtest_main gmock gmock_main)
@@ -24,9 +24,10 @@ if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
     endif()
     include(GoogleTest)
 endif()
-if((TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS) AND NOT CMAKE_CROSSCOMPILING)
+if((TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS) AND NOT WIN32)
     # The locales that the language tests choose, made from the sources of Debian's locales package into a
-    # folder of the build (the tests' LOCPATH), whatever the machine has generated.
+    # folder of the build (the tests' LOCPATH), whatever the machine has generated. The host's localedef
+    # makes them for an arm64 build too: both are little-endian and 64-bit, so glibc reads the same files.
     set(TAVELKO_TEST_LOCPATH ${CMAKE_BINARY_DIR}/test-locales)
     find_program(TAVELKO_LOCALEDEF localedef REQUIRED)
     set(locales)
@@ -64,7 +65,21 @@ function(tavelko_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main project_warnings)
     target_compile_definitions(${name} PRIVATE TAVELKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+        # Discovery would start every test program under the emulator at build time; run each whole instead.
+        # The kernel cannot start an arm64 program here (no binfmt_misc): the programs a test starts of its
+        # own architecture go through qemu too (TAVELKO_TEST_EMULATOR, tests/support/ChildProcess), and
+        # its death tests, which start the program again by its argv[0], meet a script of that name that
+        # starts it under qemu (qemu's -0 sets the argv[0] the program sees).
+        set(emulated ${CMAKE_CURRENT_BINARY_DIR}/${name}-emulated)
+        file(GENERATE OUTPUT ${emulated}
+            CONTENT "#!/bin/sh\nexec ${CMAKE_CROSSCOMPILING_EMULATOR} -0 \"$0\" \"$<TARGET_FILE:${name}>\" \"$@\"\n"
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                WORLD_EXECUTE)
+        add_test(NAME ${name} COMMAND ${emulated})
+        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}"
+            ENVIRONMENT TAVELKO_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+    elseif(CMAKE_CROSSCOMPILING)
         # Discovery would start every test program under the emulator at build time; run each whole instead.
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
