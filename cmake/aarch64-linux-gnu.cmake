@@ -22,3 +22,7 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 # Every arm64 program the build or its tests start runs under qemu; the tests start their own children
 # through it too (TAVELKO_TEST_EMULATOR).
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+
+# Debian's multiarch library folder, which GNUInstallDirs gives native builds only: the package's GLib module
+# goes to /usr/lib/aarch64-linux-gnu/tavelko, where the program looks first.
+set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
