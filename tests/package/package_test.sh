@@ -51,6 +51,8 @@ case $package in
     recommended="fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-wayland"
     lint() { lintian --tag-display-limit 0 "$package" 2>&1; }
     lint_errors() { grep '^E:' || true; }
+    # lintian holds the Debian package to Debian's rules.
+    metadata_checks() { :; }
     ;;
 *.rpm)
     format=rpm
@@ -66,6 +68,21 @@ case $package in
     lint() { rpmlint -c "$here/../../packaging/linux/rpmlint.toml" "$package" 2>&1 || true; }
     # Only a signature, which the distributor's key adds, is missing.
     lint_errors() { grep ': E: ' | grep -v ': E: no-signature$' || true; }
+    metadata_checks() {
+        local query="rpm -qp $package --qf"
+        check "the licence is MIT" test "$($query '%{LICENSE}')" = MIT
+        check "the package is not relocatable" test -z "$($query '[%{PREFIXES}]')"
+        check "LICENSE is its %license file" \
+            grep -qx 'l /usr/share/licenses/tavelko/LICENSE' <<<"$($query '[%{FILEFLAGS:fflags} %{FILENAMES}\n]')"
+        local lang folders
+        for lang in $(grep -v '^#' "$here/../../po/LINGUAS"); do
+            check "the $lang catalog is marked %lang($lang)" grep -qx "$lang /usr/share/locale/$lang/LC_MESSAGES/tavelko.mo" \
+                <<<"$($query '[%{FILELANGS} %{FILENAMES}\n]')"
+        done
+        folders=$($query '[%{FILEMODES:perms} %{FILENAMES}\n]' | awk '/^d/ { print $2 }')
+        check "it owns its own folders only: $folders" \
+            test "$(tr '\n' ' ' <<<"$folders")" = "/usr/lib64/tavelko /usr/share/licenses/tavelko /usr/share/tavelko /usr/share/tavelko/autostart "
+    }
     ;;
 *) fail "not a package: $package" ;;
 esac
@@ -132,6 +149,7 @@ scenario_lint() {
     for verb in /T /Next /Preset1 /Preset2 /Show --next --preset1 --preset2 --show --help --version; do
         check "the manual page lists $verb" grep -qe "$verb" <<<"$page"
     done
+    metadata_checks
     local report errors
     report=$(lint)
     echo "$report"
