@@ -66,19 +66,11 @@ function(tavelko_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main project_warnings)
     target_compile_definitions(${name} PRIVATE TAVELKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(CMAKE_CROSSCOMPILING AND NOT WIN32)
-        # Discovery would start every test program under the emulator at build time; run each whole instead.
-        # The kernel cannot start an arm64 program here (no binfmt_misc): the programs a test starts of its
-        # own architecture go through qemu too (TAVELKO_TEST_EMULATOR, tests/support/ChildProcess), and
-        # its death tests, which start the program again by its argv[0], meet a script of that name that
-        # starts it under qemu (qemu's -0 sets the argv[0] the program sees).
-        set(emulated ${CMAKE_CURRENT_BINARY_DIR}/${name}-emulated)
-        file(GENERATE OUTPUT ${emulated}
-            CONTENT "#!/bin/sh\nexec ${CMAKE_CROSSCOMPILING_EMULATOR} -0 \"$0\" \"$<TARGET_FILE:${name}>\" \"$@\"\n"
-            FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                WORLD_EXECUTE)
-        add_test(NAME ${name} COMMAND ${emulated})
-        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}"
-            ENVIRONMENT TAVELKO_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+        # Each test in a process of its own, as natively: the arm64 program under qemu, through a script
+        # that its death tests and the programs it starts can use again (tests/support/emulated-test).
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/tests/support/emulated-test;${CMAKE_CROSSCOMPILING_EMULATOR}")
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
     elseif(CMAKE_CROSSCOMPILING)
         # Discovery would start every test program under the emulator at build time; run each whole instead.
         add_test(NAME ${name} COMMAND ${name})
