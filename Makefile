@@ -4,7 +4,7 @@
 #   make fuzz   run the libFuzzer targets for a bounded time
 #   make bench  build the benchmark programs and print their figures
 #   make windows  build build/windows/Tavelko.exe alone
-#   make package  build the Debian package and the Windows installer into build/packages/
+#   make package  build the Debian packages (amd64, arm64), the RPM and the Windows installer into build/packages/
 #   make po     make po/tavelko.pot from the sources again and merge it into every po/*.po
 
 SHELL := /bin/bash
@@ -26,10 +26,10 @@ TAVELKO_TEST_RUN := $(shell cat /proc/sys/kernel/random/uuid)
 endif
 export TAVELKO_TEST_RUN
 
-.PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-fuzz format-check icons-check \
-	leftovers-check fuzz fuzz-build bench bench-build windows windows-all linux linux-asan package format clean po \
-	phase-build-linux-asan phase-build-linux phase-build-windows phase-build-fuzz phase-checks phase-test-unit \
-	phase-test-e2e phase-test-windows phase-test-fuzz
+.PHONY: all deps run test test-all test-unit test-e2e test-package test-windows test-arm64 test-fuzz format-check \
+	icons-check leftovers-check fuzz fuzz-build bench bench-build windows windows-all linux linux-asan linux-arm64 \
+	package format clean po phase-build-linux-asan phase-build-linux phase-build-windows phase-build-arm64 \
+	phase-build-fuzz phase-checks phase-test-unit phase-test-e2e phase-test-windows phase-test-arm64 phase-test-fuzz
 
 all: linux
 
@@ -44,6 +44,11 @@ linux-asan: deps
 	cmake --preset linux-asan >/dev/null
 	cmake --build --preset linux-asan -j $(JOBS)
 
+# The Linux program for arm64 with its unit tests, cross-built; make package and make test share the tree.
+linux-arm64: deps
+	cmake --preset linux-arm64 >/dev/null
+	cmake --build --preset linux-arm64 -j $(JOBS)
+
 windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tavelko
@@ -53,12 +58,16 @@ run: deps
 	cmake --build --preset linux -j $(JOBS) --target tavelko
 	scripts/run
 
-# What users install: the Debian package (CPack) and the per-user installer of Tavelko.exe (NSIS).
+# What users install: the Debian package and the RPM (CPack, from one build), the Debian package for arm64
+# and the per-user installer of Tavelko.exe (NSIS).
 package: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tavelko debian_docs
 	rm -rf build/packages
-	cpack --config build/linux/CPackConfig.cmake -G DEB -B build/packages
+	cpack --config build/linux/CPackConfig.cmake -G "DEB;RPM" -B build/packages
+	cmake --preset linux-arm64 >/dev/null
+	cmake --build --preset linux-arm64 -j $(JOBS) --target tavelko debian_docs
+	cpack --config build/linux-arm64/CPackConfig.cmake -G DEB -B build/packages
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target installer
@@ -83,9 +92,13 @@ test-unit: linux-asan
 test-e2e: linux
 	ctest --preset linux -L e2e -j $(TEST_JOBS)
 
-# The Debian package, unpacked into a scratch root; the installer's tests run with the Windows tests.
+# The Debian package and the RPM, each in a scratch root; the installer's tests run with the Windows tests.
 test-package: linux
 	ctest --preset linux -L package -j $(TEST_JOBS)
+
+# The arm64 program under qemu: its unit tests, and its Debian package's tests as for amd64.
+test-arm64: linux-arm64
+	ctest --preset linux-arm64 -j $(JOBS)
 
 test-windows: windows-all
 	ctest --preset windows -j $(TEST_JOBS)
@@ -124,7 +137,9 @@ phase-build-linux: phase-build-linux-asan
 	$(PHASE) "build linux, benchmarks" $(BUILD_NICELY) linux bench-build
 phase-build-windows: phase-build-linux
 	$(PHASE) "build windows" $(BUILD_NICELY) windows-all
-phase-build-fuzz: phase-build-windows
+phase-build-arm64: phase-build-windows
+	$(PHASE) "build linux-arm64" $(BUILD_NICELY) linux-arm64
+phase-build-fuzz: phase-build-arm64
 	$(PHASE) "build fuzz" $(BUILD_NICELY) fuzz-build
 
 phase-checks:
@@ -136,7 +151,9 @@ phase-test-e2e: phase-test-unit phase-build-linux
 	$(PHASE) "package tests" ctest --preset linux -L package -j $(TEST_JOBS)
 phase-test-windows: phase-test-e2e phase-build-windows
 	$(PHASE) "Windows tests (Wine)" ctest --preset windows -j $(TEST_JOBS)
-phase-test-fuzz: phase-test-windows phase-build-fuzz
+phase-test-arm64: phase-test-windows phase-build-arm64
+	$(PHASE) "arm64 tests (qemu)" ctest --preset linux-arm64 -j $(JOBS)
+phase-test-fuzz: phase-test-arm64 phase-build-fuzz
 	$(PHASE) "fuzz smoke runs" scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.

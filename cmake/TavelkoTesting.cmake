@@ -9,9 +9,9 @@
 # more of the tree than the fuzz programs link.
 include_guard(GLOBAL)
 if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
-    if(CMAKE_CROSSCOMPILING)
+    if(WIN32)
         include(WineDifferences)
-        # No GoogleTest package for the target system: build Debian's sources with the cross compiler.
+        # No GoogleTest package for Windows: build Debian's sources with the cross compiler.
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
         foreach(lib gtest gtest_main gmock gmock_main)
@@ -24,9 +24,10 @@ if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
     endif()
     include(GoogleTest)
 endif()
-if((TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS) AND NOT CMAKE_CROSSCOMPILING)
+if((TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS) AND NOT WIN32)
     # The locales that the language tests choose, made from the sources of Debian's locales package into a
-    # folder of the build (the tests' LOCPATH), whatever the machine has generated.
+    # folder of the build (the tests' LOCPATH), whatever the machine has generated. The host's localedef
+    # makes them for an arm64 build too: both are little-endian and 64-bit, so glibc reads the same files.
     set(TAVELKO_TEST_LOCPATH ${CMAKE_BINARY_DIR}/test-locales)
     find_program(TAVELKO_LOCALEDEF localedef REQUIRED)
     set(locales)
@@ -64,7 +65,13 @@ function(tavelko_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main project_warnings)
     target_compile_definitions(${name} PRIVATE TAVELKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+        # Each test in a process of its own, as natively: the arm64 program under qemu, through a script
+        # that its death tests and the programs it starts can use again (tests/support/emulated-test).
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/tests/support/emulated-test;${CMAKE_CROSSCOMPILING_EMULATOR}")
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+    elseif(CMAKE_CROSSCOMPILING)
         # Discovery would start every test program under the emulator at build time; run each whole instead.
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

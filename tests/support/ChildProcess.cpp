@@ -4,6 +4,7 @@
 
 #include "rtl/posix/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,9 +35,52 @@ std::vector<std::string> TestRunEntry() {
     return {};
 }
 
-TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
+namespace {
+
+// The machine an ELF file is built for (e_machine); none for another kind of file.
+std::optional<std::string> ElfMachine(const std::string& Path) {
+    unsigned char Header[20];
+    rtl::TFileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!File || ::read(File.Get(), Header, sizeof Header) != static_cast<ssize_t>(sizeof Header) ||
+        std::string(reinterpret_cast<const char*>(Header), 4) != "\x7f"
+                                                                 "ELF")
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(Header) + 18, 2);
+}
+
+// Program found as posix_spawnp finds it.
+std::string ProgramPath(const std::string& Program) {
+    if (Program.find('/') != std::string::npos)
+        return Program;
+    const char* Path = std::getenv("PATH");
+    std::string Folders = Path ? Path : "/usr/bin:/bin";
+    for (std::size_t Start = 0; Start <= Folders.size();) {
+        const std::size_t End = std::min(Folders.find(':', Start), Folders.size());
+        const std::string Candidate = Folders.substr(Start, End - Start) + "/" + Program;
+        if (::access(Candidate.c_str(), X_OK) == 0)
+            return Candidate;
+        Start = End + 1;
+    }
+    return Program;
+}
+
+} // namespace
+
+std::vector<std::string> EmulatedArgv(std::vector<std::string> Argv) {
+    const char* Emulator = std::getenv("TAVELKO_TEST_EMULATOR");
+    if (Emulator == nullptr || *Emulator == '\0' || Argv.empty())
+        return Argv;
+    const std::optional<std::string> Machine = ElfMachine(ProgramPath(Argv[0]));
+    if (!Machine || Machine != ElfMachine("/proc/self/exe"))
+        return Argv;
+    Argv.insert(Argv.begin(), Emulator);
+    return Argv;
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string>& Program,
                              const std::vector<std::string>& Environment, bool Quiet,
                              const std::string& ErrorFile) {
+    const std::vector<std::string> Argv = EmulatedArgv(Program);
     std::vector<char*> A, E;
     for (const std::string& S : Argv)
         A.push_back(const_cast<char*>(S.c_str()));

@@ -16,11 +16,17 @@ std::vector<std::string> ProcessEnvironment();
 // finds what the run left behind.
 std::vector<std::string> TestRunEntry();
 
+// Argv as the system is to start it. In a cross build's tests, which run under an emulator named by
+// TAVELKO_TEST_EMULATOR (qemu), a program of the test's own architecture cannot be started by the kernel
+// (no binfmt_misc): it goes through the emulator, as binfmt_misc would send it. The machine's own programs
+// (a bus daemon, a desktop's service) start as they are.
+std::vector<std::string> EmulatedArgv(std::vector<std::string> Argv);
+
 // A started process; terminated and reaped when dropped while still running.
 class TChildProcess {
 public:
-    // Starts Argv[0], found on the PATH, with Environment; Quiet sends its error output away, ErrorFile
-    // (when given) keeps it.
+    // Starts Argv[0], found on the PATH, with Environment (through the emulator, see EmulatedArgv); Quiet
+    // sends its error output away, ErrorFile (when given) keeps it.
     TChildProcess(const std::vector<std::string>& Argv,
                   const std::vector<std::string>& Environment = ProcessEnvironment(), bool Quiet = false,
                   const std::string& ErrorFile = {});

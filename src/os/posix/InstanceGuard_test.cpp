@@ -1,6 +1,7 @@
 #include "os/InstanceGuard.h"
 
 #include "rtl/posix/FileDescriptor.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 
@@ -36,9 +37,14 @@ public:
         posix_spawn_file_actions_init(&Actions);
         posix_spawn_file_actions_adddup2(&Actions, In[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
-        std::string Arg = rtl::StringToUtf8(Name);
-        char* Argv[] = {const_cast<char*>(INSTANCE_GUARD_HELPER), Arg.data(), nullptr};
-        const int Error = posix_spawn(&FPid, INSTANCE_GUARD_HELPER, &Actions, nullptr, Argv, environ);
+        // Through the emulator in a cross build's tests (testsupport::EmulatedArgv).
+        std::vector<std::string> Args =
+            testsupport::EmulatedArgv({INSTANCE_GUARD_HELPER, rtl::StringToUtf8(Name)});
+        std::vector<char*> Argv;
+        for (std::string& Arg : Args)
+            Argv.push_back(Arg.data());
+        Argv.push_back(nullptr);
+        const int Error = posix_spawnp(&FPid, Argv[0], &Actions, nullptr, Argv.data(), environ);
         posix_spawn_file_actions_destroy(&Actions);
         ::close(In[0]);
         ::close(Out[1]);

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 
@@ -17,23 +18,22 @@ void CloseModule(void* Module) {
 }
 using TModule = rtl::TOwned<void*, CloseModule>;
 
-struct TLoaded {
-    TModule Module;
-    const TGlibBackends* Backends = nullptr;
-    std::string Failure;
-};
+// The program's multiarch folder, which the build knows; empty where the system has none.
+constexpr const char* Multiarch = TAVELKO_MULTIARCH;
 
-// Beside the executable in the build tree; installed, in the program's folder under the library folder.
-// The module stays loaded for the process's life (RTLD_NODELETE): backends made by it may outlive
-// everything else.
-TLoaded Load() {
-    TLoaded Loaded;
-    const std::string Folder = rtl::ExecutableFolder();
-    if (Folder.empty()) {
-        Loaded.Failure = "/proc/self/exe: unreadable";
-        return Loaded;
-    }
-    for (const std::string& Path : {Folder + ModuleName, Folder + TAVELKO_MODULE_FOLDER "/" + ModuleName}) {
+} // namespace
+
+// Only these places, so that a module elsewhere on the system is never picked up. The module stays
+// loaded for the process's life (RTLD_NODELETE): backends made by it may outlive everything else.
+TGlibModule LoadGlibModule(const std::string& ExecutableFolder) {
+    std::vector<std::string> Folders{ExecutableFolder};
+    if (*Multiarch != '\0')
+        Folders.push_back(ExecutableFolder + "../lib/" + Multiarch + "/tavelko/");
+    Folders.push_back(ExecutableFolder + "../lib64/tavelko/");
+    Folders.push_back(ExecutableFolder + "../lib/tavelko/");
+    TGlibModule Loaded;
+    for (const std::string& Folder : Folders) {
+        const std::string Path = Folder + ModuleName;
         TModule Module(dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
         if (!Module) {
             const char* Reason = dlerror();
@@ -43,18 +43,31 @@ TLoaded Load() {
         using TEntry = const TGlibBackends* (*)();
         const auto Entry = reinterpret_cast<TEntry>(dlsym(Module.Get(), "TavelkoDesktopGlib"));
         if (Entry == nullptr) {
-            Loaded.Failure = Path + ": no entry point";
+            Loaded.Failure += (Loaded.Failure.empty() ? "" : "; ") + Path + ": no entry point";
             continue;
         }
         Loaded.Backends = Entry();
-        Loaded.Module = std::move(Module);
+        Loaded.Path = Path;
+        Loaded.Failure.clear();
         return Loaded;
     }
     return Loaded;
 }
 
-const TLoaded& Loaded() {
-    static const TLoaded Once = Load();
+namespace {
+
+TGlibModule Load() {
+    const std::string Folder = rtl::ExecutableFolder();
+    if (Folder.empty()) {
+        TGlibModule Loaded;
+        Loaded.Failure = "/proc/self/exe: unreadable";
+        return Loaded;
+    }
+    return LoadGlibModule(Folder);
+}
+
+const TGlibModule& Loaded() {
+    static const TGlibModule Once = Load();
     return Once;
 }
 

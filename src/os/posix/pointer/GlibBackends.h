@@ -24,8 +24,19 @@ struct TGlibBackends {
     std::unique_ptr<IPointerStore> (*CreateXfconfPointerStore)();
 };
 
-// The module's table, loaded at the first call from beside the executable, else from the installed
-// module folder relative to it; null when it cannot be loaded.
+// The module found from a program in ExecutableFolder (with its trailing slash): beside it, as in the build
+// tree, else where a package installs it: ../lib/<multiarch>/tavelko (Debian, Ubuntu), ../lib64/tavelko
+// (Fedora, openSUSE), ../lib/tavelko. One build serves every layout. The module stays loaded for the
+// process's life; Backends is null and Failure gives the loader's words for each place when none loads.
+struct TGlibModule {
+    const TGlibBackends* Backends = nullptr;
+    std::string Path;
+    std::string Failure;
+};
+TGlibModule LoadGlibModule(const std::string& ExecutableFolder);
+
+// The module's table, loaded at the first call from the running program's folder (/proc/self/exe); null
+// when it cannot be loaded.
 const TGlibBackends* GlibBackends();
 // Why it could not be loaded, in the loader's words.
 std::string GlibBackendsFailure();

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Tests of the Debian package that leave the host's installed packages alone: the package is only
-# unpacked into a scratch root and checked there.
-#   deb_test.sh SCENARIO PACKAGE.deb SCREENSHOT_DIR
-# Scenarios: lint (desktop-file-validate, appstreamcli, lintian), run (the unpacked program on a private
-# virtual display with a tray host and a private session bus), autostart (tavelko-autostart on and off
-# in a scratch home).
+# Tests of the Debian packages and the RPM that leave the host's installed packages alone: the package goes
+# into a scratch root only and is checked there.
+#   package_test.sh SCENARIO PACKAGE SCREENSHOT_DIR
+# Scenarios: lint (desktop-file-validate, appstreamcli, the format's linter), run (the installed program on a
+# private virtual display with a tray host and a private session bus), autostart (tavelko-autostart on and
+# off in a scratch home), remove (the RPM taken out of the scratch root again).
+# A package for another processor (arm64) runs its programs under its qemu user emulator.
 set -euo pipefail
 
 scenario=$1
-deb=$(readlink -f "$2")
+package=$(readlink -f "$2")
 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/checks.sh
@@ -27,15 +28,75 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-    echo "FAIL [$scenario]: $*" >&2
+    echo "FAIL [$format $scenario]: $*" >&2
     if [[ -n ${DISPLAY:-} ]]; then
-        import -window root "$shots/failed-deb-$scenario.png" 2>/dev/null || true
+        import -window root "$shots/failed-$format-$arch-$scenario.png" 2>/dev/null || true
     fi
     exit 1
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-dpkg-deb -x "$deb" "$root"
+# What differs per format: how the package goes into the scratch root and out again, where its GLib module
+# lies, how its requirements and recommendations read and what they hold, and its linter with the lines
+# that count as errors.
+case $package in
+*.deb)
+    format=deb
+    arch=$(dpkg-deb -f "$package" Architecture)
+    module_folder=usr/lib/$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/tavelko
+    put_in() { dpkg-deb -x "$package" "$root"; }
+    requirements() { dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
+    required=libqt6widgets6
+    recommends() { dpkg-deb -f "$package" Recommends; }
+    recommended="fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-wayland"
+    lint() { lintian --tag-display-limit 0 "$package" 2>&1; }
+    lint_errors() { grep '^E:' || true; }
+    # lintian holds the Debian package to Debian's rules.
+    metadata_checks() { :; }
+    ;;
+*.rpm)
+    format=rpm
+    arch=$(rpm -qp --qf '%{ARCH}' "$package")
+    module_folder=usr/lib64/tavelko
+    put_in() { rpm --root "$root" --initdb && rpm --root "$root" --nodeps -i "$package"; }
+    take_out() { rpm --root "$root" -e tavelko; }
+    requirements() { rpm -qpR "$package"; }
+    required='libQt6Widgets.so.6()(64bit)'
+    recommends() { rpm -qp --recommends "$package"; }
+    recommended=$'(font(notosanscjkjp) or font(ipagothic) or font(vlgothic))\n(qt6-qtwayland or qt6-wayland)'
+    # Debian's rpmlint has neither distribution's profile: the repository keeps the settings they share.
+    lint() { rpmlint -c "$here/../../packaging/linux/rpmlint.toml" "$package" 2>&1 || true; }
+    # Only a signature, which the distributor's key adds, is missing.
+    lint_errors() { grep ': E: ' | grep -v ': E: no-signature$' || true; }
+    metadata_checks() {
+        local query="rpm -qp $package --qf"
+        check "the licence is MIT" test "$($query '%{LICENSE}')" = MIT
+        check "the package is not relocatable" test -z "$($query '[%{PREFIXES}]')"
+        check "LICENSE is its %license file" \
+            grep -qx 'l /usr/share/licenses/tavelko/LICENSE' <<<"$($query '[%{FILEFLAGS:fflags} %{FILENAMES}\n]')"
+        local lang folders
+        for lang in $(grep -v '^#' "$here/../../po/LINGUAS"); do
+            check "the $lang catalog is marked %lang($lang)" grep -qx "$lang /usr/share/locale/$lang/LC_MESSAGES/tavelko.mo" \
+                <<<"$($query '[%{FILELANGS} %{FILENAMES}\n]')"
+        done
+        folders=$($query '[%{FILEMODES:perms} %{FILENAMES}\n]' | awk '/^d/ { print $2 }')
+        check "it owns its own folders only: $folders" \
+            test "$(tr '\n' ' ' <<<"$folders")" = "/usr/lib64/tavelko /usr/share/licenses/tavelko /usr/share/tavelko /usr/share/tavelko/autostart "
+    }
+    ;;
+*) fail "not a package: $package" ;;
+esac
+# The programs of another processor run under qemu, and their children through it as well.
+emulator=()
+host_arch=$(dpkg --print-architecture)
+if [[ $format == deb && $arch != "$host_arch" && $arch != all ]]; then
+    case $arch in
+    arm64) emulator=(qemu-aarch64-static) ;;
+    *) fail "no emulator for $arch" ;;
+    esac
+fi
+
+put_in || fail "the package does not go into the scratch root"
 id=org.orvinproject.Tavelko
 autostart_entry=$root/usr/share/tavelko/autostart/$id.desktop
 
@@ -54,13 +115,14 @@ scenario_lint() {
     done
     check "the program is installed" test -x "$root/usr/bin/tavelko"
     check "the GLib desktop module is in the program's library folder" \
-        compgen -G "$root/usr/lib/*/tavelko/tavelko-desktop-glib.so"
+        test -f "$root/$module_folder/tavelko-desktop-glib.so"
+    check "the module is there only" \
+        test "$(find "$root" -name tavelko-desktop-glib.so | wc -l)" -eq 1
     check "the program itself needs no GLib" \
         bash -c "! readelf -d '$root/usr/bin/tavelko' | grep -E 'NEEDED.*(gio|gobject|json-glib)'"
-    check "the dependencies come from the binary" \
-        bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
-    check "it recommends a Japanese font and Qt's Wayland plugin: $(dpkg-deb -f "$deb" Recommends)" test \
-        "$(dpkg-deb -f "$deb" Recommends)" = "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-wayland"
+    check "the requirements come from the binary: $required" grep -qxF "$required" <<<"$(requirements)"
+    check "it recommends a Japanese font and Qt's Wayland plugin: $(recommends)" \
+        test "$(recommends)" = "$recommended"
     local entry=$root/usr/share/applications/$id.desktop action
     check "the entry ties the X11 windows to it" grep -qx 'StartupWMClass=tavelko' "$entry"
     check "the entry has the verbs' actions" grep -qx 'Actions=Next;Preset1;Preset2;' "$entry"
@@ -72,22 +134,27 @@ scenario_lint() {
     for lang in $(grep -v '^#' "$here/../../po/LINGUAS"); do
         check "the $lang catalog is installed" test -s "$root/usr/share/locale/$lang/LC_MESSAGES/tavelko.mo"
     done
-    # The unpacked program finds the catalogs from its own folder, as the installed one finds them in /usr.
+    # The program in the scratch root finds the catalogs from its own folder, as in /usr.
     mkdir -p "$work/locales"
     localedef -c -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8"
-    check "the unpacked program speaks Japanese from its catalog (--help)" bash -c \
+    check "the installed program speaks Japanese from its catalog (--help)" bash -c \
         "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH='$work/locales' LANG=ja_JP.UTF-8 \
-            '$root/usr/bin/tavelko' --help | grep -q '^使い方: tavelko'"
+            ${emulator[*]} '$root/usr/bin/tavelko' --help | grep -q '^使い方: tavelko'"
+    local version
+    version=$("${emulator[@]}" "$root/usr/bin/tavelko" --version) || fail "--version failed"
+    check "--version names the program ($version)" grep -q '^tavelko ' <<<"$version"
     local page verb
     # The page's source, its escaped hyphens made plain.
     page=$(zcat "$root/usr/share/man/man1/tavelko.1.gz" | sed 's/\\-/-/g')
     for verb in /T /Next /Preset1 /Preset2 /Show --next --preset1 --preset2 --show --help --version; do
         check "the manual page lists $verb" grep -qe "$verb" <<<"$page"
     done
-    local report
-    report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || fail "lintian: $report"
+    metadata_checks
+    local report errors
+    report=$(lint)
     echo "$report"
-    check "lintian reports no errors" bash -c "! grep -q '^E:' <<<'$report'"
+    errors=$(lint_errors <<<"$report")
+    check "the linter reports no errors: $errors" test -z "$errors"
 }
 
 # The virtual display, which writes its name into the FIFO display; opening that for writing waits for the
@@ -136,14 +203,14 @@ tray_icon() { program_windows | awk '$2 <= 64 && $5 < 32 { found = 1 } END { exi
 # icon without a window.
 scenario_run() {
     start_desktop
-    start_group "$root/usr/bin/tavelko" >"$work/run1.log" 2>&1
+    start_group "${emulator[@]}" "$root/usr/bin/tavelko" >"$work/run1.log" 2>&1
     local app=$!
-    retry 30 main_window >/dev/null || fail "no window of the unpacked tavelko: $(cat "$work/run1.log")"
+    retry 60 main_window >/dev/null || fail "no window of the installed tavelko: $(cat "$work/run1.log")"
     sleep 1
-    import -window root "$shots/deb-window.png"
+    import -window root "$shots/$format-$arch-window.png"
     # "終了", the fifth tool button, from the keyboard: it saves the presets and ends the program.
     xdotool windowfocus --sync "$(main_window)" key --delay 80 Tab Tab Tab Tab Tab space
-    retry 15 ended "$app" || fail "tavelko did not end after 終了"
+    retry 30 ended "$app" || fail "tavelko did not end after 終了"
     local code=0
     wait "$app" || code=$?
     check "tavelko ends with code 0 (got $code)" test "$code" -eq 0
@@ -153,17 +220,21 @@ scenario_run() {
     local command
     command=$(sed -n 's/^Exec=//p' "$autostart_entry")
     check "the autostart entry starts tavelko /T ($command)" test "$command" = "tavelko /T"
-    # In a GNOME session, whose speed goes through the GLib module installed beside the program.
-    # shellcheck disable=SC2086
-    start_group env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory PATH="$root/usr/bin:$PATH" $command \
-        >"$work/run2.log" 2>&1
+    # Its program as the session finds it on the PATH, in a GNOME session, whose speed goes through the GLib
+    # module installed with the program.
+    local words program
+    read -r -a words <<<"$command"
+    program=$(PATH="$root/usr/bin:$PATH" command -v "${words[0]}") || fail "${words[0]} is not on the PATH"
+    check "the entry's program is the installed one ($program)" test "$program" = "$root/usr/bin/tavelko"
+    start_group env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory \
+        "${emulator[@]}" "$program" "${words[@]:1}" >"$work/run2.log" 2>&1
     app=$!
-    retry 30 tray_icon || fail "no tray icon of tavelko /T: $(cat "$work/run2.log")"
+    retry 60 tray_icon || fail "no tray icon of tavelko /T: $(cat "$work/run2.log")"
     sleep 1
     check "no window with /T" no_main_window
-    check "the program loads its GLib module from the unpacked root" \
-        grep -q "$root/usr/lib/.*/tavelko/tavelko-desktop-glib.so" "/proc/$app/maps"
-    import -window root "$shots/deb-tray.png"
+    check "the program loads its GLib module from the scratch root's $module_folder" \
+        grep -qF "$root/$module_folder/tavelko-desktop-glib.so" "/proc/$app/maps"
+    import -window root "$shots/$format-$arch-tray.png"
 }
 
 # tavelko-autostart copies the shipped entry into the user's autostart folder and takes it out again,
@@ -201,5 +272,21 @@ scenario_autostart() {
     done
 }
 
+# rpm -e takes out every file the package put in, and its own folders; the system's folders stay, as
+# the package does not own them.
+scenario_remove() {
+    [[ $(type -t take_out) == function ]] || fail "a $format package is only unpacked here"
+    check "rpm lists the package as installed" rpm --root "$root" -q tavelko
+    take_out || fail "rpm -e failed"
+    local database left folder
+    database=$root$(rpm --eval %_dbpath)
+    left=$(find "$root" -not -type d -not -path "$database/*")
+    check "rpm -e leaves no file: $left" test -z "$left"
+    for folder in usr/share/tavelko usr/lib64/tavelko usr/share/licenses/tavelko; do
+        check "rpm -e takes out $folder" test ! -e "$root/$folder"
+    done
+    check "rpm no longer lists the package" bash -c "! rpm --root '$root' -q tavelko"
+}
+
 "scenario_$scenario"
-echo "PASS [$scenario]"
+echo "PASS [$format $arch $scenario]"
