@@ -9,6 +9,8 @@
 #include "xml/FileSystem.h"
 #include "xml/expat/ExpatPass.h"
 
+#include "support/CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,57 +20,8 @@
 #include <filesystem>
 #include <malloc.h>
 #include <map>
-#include <new>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-// While Counting, what the program took through operator new since counting began (less what it gave
-// back meanwhile, so it may go below 0), and the most of that. Counting only while a load is measured
-// keeps the timed runs free of it.
-bool Counting = false;
-std::ptrdiff_t CountedBytes = 0;
-std::ptrdiff_t PeakBytes = 0;
-
-// The most that Load held at once, in bytes.
-template <class F> std::ptrdiff_t PeakOf(F Load) {
-    CountedBytes = PeakBytes = 0;
-    Counting = true;
-    Load();
-    Counting = false;
-    return PeakBytes;
-}
-
-} // namespace
-
-// Replacements that count what they hand out. GCC sees the free() in the replaced delete meet memory from
-// new and warns, not knowing that the new is the replaced one too.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-    void* P = std::malloc(Size == 0 ? 1 : Size);
-    if (P == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (Counting) {
-        CountedBytes += static_cast<std::ptrdiff_t>(malloc_usable_size(P));
-        PeakBytes = std::max(PeakBytes, CountedBytes);
-    }
-    return P;
-}
-void operator delete(void* P) noexcept {
-    if (P != nullptr) {
-        if (Counting) {
-            CountedBytes -= static_cast<std::ptrdiff_t>(malloc_usable_size(P));
-        }
-        std::free(P);
-    }
-}
-void operator delete(void* P, std::size_t) noexcept {
-    operator delete(P);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -121,7 +74,7 @@ void Load(benchmark::State& State) {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
     }
-    const std::ptrdiff_t Peak = PeakOf([&] {
+    const std::ptrdiff_t Peak = testsupport::PeakBytesOf([&] {
         settings::TXMLIniFile Ini(File);
         benchmark::DoNotOptimize(Ini.RootNode());
     });
@@ -203,7 +156,7 @@ void PrintDenseLoadMemory() {
         }
         Text += "</root>";
         xml::NewFileSystem()->SaveFile(File, Text);
-        const std::ptrdiff_t Peak = PeakOf([&] {
+        const std::ptrdiff_t Peak = testsupport::PeakBytesOf([&] {
             settings::TXMLIniFile Ini(File);
             benchmark::DoNotOptimize(Ini.RootNode());
         });

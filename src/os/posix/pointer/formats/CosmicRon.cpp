@@ -1,4 +1,5 @@
 #include "os/posix/pointer/formats/CosmicRon.h"
+#include "os/posix/pointer/formats/TextChanges.h"
 
 #include <algorithm>
 #include <charconv>
@@ -260,11 +261,6 @@ private:
     std::vector<TValue> FValues;
 };
 
-struct TChange {
-    std::size_t Begin, End;
-    std::string Bytes;
-};
-
 const TValue::TField* FieldOf(const TValue& Struct, std::string_view Name) {
     for (const TValue::TField& Field : Struct.Fields)
         if (Field.Name == Name)
@@ -302,7 +298,7 @@ const TValue* AccelStruct(const TParser& Parser, const TValue& Accel) {
 
 // The changes that set Speed in the InputConfig Config.
 void SetSpeed(std::string_view Text, const TParser& Parser, const TValue& Config, std::string_view Speed,
-              bool AddWhereMissing, std::vector<TChange>& Changes) {
+              bool AddWhereMissing, std::vector<TTextChange>& Changes) {
     if (Config.Kind != TValue::Struct)
         Parser.FailAt(Config.Begin, "no InputConfig");
     const TValue::TField* State = FieldOf(Config, "state");
@@ -353,20 +349,6 @@ void SetSpeed(std::string_view Text, const TParser& Parser, const TValue& Config
         Changes.push_back({StateValue.End, StateValue.End, ", acceleration: " + Some});
 }
 
-std::string Applied(std::string_view Text, std::vector<TChange> Changes) {
-    std::sort(Changes.begin(), Changes.end(),
-              [](const TChange& A, const TChange& B) { return A.Begin < B.Begin; });
-    std::string Out;
-    std::size_t At = 0;
-    for (const TChange& Change : Changes) {
-        Out.append(Text.substr(At, Change.Begin - At));
-        Out += Change.Bytes;
-        At = Change.End;
-    }
-    Out.append(Text.substr(At));
-    return Out;
-}
-
 } // namespace
 
 std::string NumberText(double Value) {
@@ -400,9 +382,9 @@ std::optional<double> ReadSpeed(std::string_view Text) {
 std::string WriteSpeed(std::string_view Text, std::string_view Speed) {
     TParser Parser(Text);
     const TValue& Config = Parser.Value(Parser.ParseDocument());
-    std::vector<TChange> Changes;
+    std::vector<TTextChange> Changes;
     SetSpeed(Text, Parser, Config, Speed, true, Changes);
-    return Applied(Text, std::move(Changes));
+    return ApplyTextChanges(Text, std::move(Changes));
 }
 
 std::string WriteDeviceSpeeds(std::string_view Text, std::string_view Speed) {
@@ -410,10 +392,10 @@ std::string WriteDeviceSpeeds(std::string_view Text, std::string_view Speed) {
     const TValue& Map = Parser.Value(Parser.ParseDocument());
     if (Map.Kind != TValue::Map)
         Parser.FailAt(Map.Begin, "no map of devices");
-    std::vector<TChange> Changes;
+    std::vector<TTextChange> Changes;
     for (const TValue::TField& Entry : Map.Fields)
         SetSpeed(Text, Parser, Parser.Value(Entry.Value), Speed, false, Changes);
-    return Applied(Text, std::move(Changes));
+    return ApplyTextChanges(Text, std::move(Changes));
 }
 
 std::string DefaultInputConfig(std::string_view Speed) {

@@ -1,4 +1,5 @@
 #include "os/posix/pointer/formats/LabwcRcXml.h"
+#include "os/posix/pointer/formats/TextChanges.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -322,11 +323,6 @@ std::optional<std::string> SpeedOf(const std::vector<TElement>& Elements, const 
     return Speed;
 }
 
-struct TChange {
-    std::size_t Begin, End;
-    std::string Bytes;
-};
-
 // The blanks at the start of the line that holds Pos, when only blanks stand before Pos on it.
 std::optional<std::string> IndentBefore(std::string_view Text, std::size_t Pos) {
     std::size_t Start = Pos;
@@ -351,8 +347,9 @@ std::string IndentUnit(std::string_view Text) {
 
 // Lines (each a depth and its text) added as the last children of Parent, indented as its other children
 // and ending as the file's lines end.
-TChange AppendChildren(std::string_view Text, const TElement& Parent, const std::vector<TElement>& Elements,
-                       const std::vector<std::pair<int, std::string>>& Lines) {
+TTextChange AppendChildren(std::string_view Text, const TElement& Parent,
+                           const std::vector<TElement>& Elements,
+                           const std::vector<std::pair<int, std::string>>& Lines) {
     const std::string Newline =
         Text.find("\r\n") != std::string_view::npos && Text.find("\r\n") <= Text.find('\n') ? "\r\n" : "\n";
     const std::string ParentIndent = IndentBefore(Text, Parent.TagBegin).value_or("");
@@ -423,7 +420,7 @@ std::string WritePointerSpeed(std::string_view Text, std::string_view Value) {
     const TDocument Document(Text);
     const auto& Elements = Document.Elements();
     std::optional<std::size_t> Libinput;
-    std::vector<TChange> Changes;
+    std::vector<TTextChange> Changes;
     bool Pointers = false;
     const std::string Element = "<pointerSpeed>" + std::string(Value) + "</pointerSpeed>";
     for (const std::size_t Index : DevicesOf(Document, Libinput)) {
@@ -464,17 +461,7 @@ std::string WritePointerSpeed(std::string_view Text, std::string_view Value) {
             Changes.push_back(AppendChildren(Text, Elements[Document.Root()], Elements, Block));
         }
     }
-    std::sort(Changes.begin(), Changes.end(),
-              [](const TChange& A, const TChange& B) { return A.Begin < B.Begin; });
-    std::string Out;
-    std::size_t At = 0;
-    for (const TChange& Change : Changes) {
-        Out.append(Text.substr(At, Change.Begin - At));
-        Out += Change.Bytes;
-        At = Change.End;
-    }
-    Out.append(Text.substr(At));
-    return Out;
+    return ApplyTextChanges(Text, std::move(Changes));
 }
 
 } // namespace os::labwcxml

@@ -1,4 +1,5 @@
 #include "os/posix/pointer/formats/WayfireIni.h"
+#include "os/posix/pointer/formats/TextChanges.h"
 
 #include <algorithm>
 
@@ -150,11 +151,7 @@ std::optional<std::string> ReadValue(std::string_view Text, std::string_view Sec
 std::string WriteValues(std::string_view Text, std::string_view Section,
                         const std::vector<std::pair<std::string, std::string>>& Values) {
     const std::vector<TLine> Lines = Parse(Text);
-    struct TChange {
-        std::size_t Begin, End;
-        std::string Bytes;
-    };
-    std::vector<TChange> Changes;
+    std::vector<TTextChange> Changes;
     std::vector<bool> Found(Values.size(), false);
     std::string Current;
     std::optional<std::size_t>
@@ -195,17 +192,7 @@ std::string WriteValues(std::string_view Text, std::string_view Section,
                 {Text.size(), Text.size(), Tail + "[" + std::string(Section) + "]" + Newline + Added});
         }
     }
-    std::sort(Changes.begin(), Changes.end(),
-              [](const TChange& A, const TChange& B) { return A.Begin < B.Begin; });
-    std::string Out;
-    std::size_t At = 0;
-    for (const TChange& Change : Changes) {
-        Out.append(Text.substr(At, Change.Begin - At));
-        Out += Change.Bytes;
-        At = Change.End;
-    }
-    Out.append(Text.substr(At));
-    return Out;
+    return ApplyTextChanges(Text, std::move(Changes));
 }
 
 } // namespace os::wayfireini

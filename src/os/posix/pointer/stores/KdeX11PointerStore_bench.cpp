@@ -8,6 +8,8 @@
 #include "os/posix/pointer/formats/SettingsFile.h"
 #include "os/posix/pointer/stores/KdeX11PointerStore.h"
 
+#include "support/CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,54 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
-#include <new>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-// While Counting, what the program took through operator new since counting began (less what it gave
-// back meanwhile), and the most of that.
-bool Counting = false;
-std::ptrdiff_t CountedBytes = 0;
-std::ptrdiff_t PeakBytes = 0;
-
-template <class F> std::ptrdiff_t PeakOf(F Run) {
-    CountedBytes = PeakBytes = 0;
-    Counting = true;
-    Run();
-    Counting = false;
-    return PeakBytes;
-}
-
-} // namespace
-
-// Replacements that count what they hand out. GCC sees the free() in the replaced delete meet memory from
-// new and warns, not knowing that the new is the replaced one too.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t Size) {
-    void* P = std::malloc(Size == 0 ? 1 : Size);
-    if (P == nullptr)
-        throw std::bad_alloc();
-    if (Counting) {
-        CountedBytes += static_cast<std::ptrdiff_t>(malloc_usable_size(P));
-        PeakBytes = std::max(PeakBytes, CountedBytes);
-    }
-    return P;
-}
-void operator delete(void* P) noexcept {
-    if (P != nullptr) {
-        if (Counting)
-            CountedBytes -= static_cast<std::ptrdiff_t>(malloc_usable_size(P));
-        std::free(P);
-    }
-}
-void operator delete(void* P, std::size_t) noexcept {
-    operator delete(P);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -124,16 +80,17 @@ void PrintMemory() {
     for (const bool Dense : {false, true}) {
         const std::string Text = Kcminputrc(Dense);
         const double Size = static_cast<double>(Text.size());
-        const std::ptrdiff_t Reading = PeakOf([&] {
+        const std::ptrdiff_t Reading = testsupport::PeakBytesOf([&] {
             benchmark::DoNotOptimize(os::kconfig::ReadEntry(Text, "Mouse", "XLbInptPointerAcceleration"));
         });
-        const std::ptrdiff_t Writing = PeakOf([&] {
+        const std::ptrdiff_t Writing = testsupport::PeakBytesOf([&] {
             benchmark::DoNotOptimize(
                 os::kconfig::WriteEntry(Text, "Mouse", "XLbInptPointerAcceleration", "0.7"));
         });
         Prepare(Dense);
         const auto Store = os::CreateKdeX11PointerStore();
-        const std::ptrdiff_t Whole = PeakOf([&] { Store->Write(0.7, {}, os::TDeadline()); });
+        const std::ptrdiff_t Whole =
+            testsupport::PeakBytesOf([&] { Store->Write(0.7, {}, os::TDeadline()); });
         std::printf(
             "kcminputrc (%s) of %zu bytes: the parser holds at most %td bytes reading (%.3f x its size) "
             "and %td writing (%.3f x; target <= 8 x); the whole write, the file's bytes included, %.3f x\n",
