@@ -268,21 +268,6 @@ const TValue::TField* FieldOf(const TValue& Struct, std::string_view Name) {
     return nullptr;
 }
 
-// The blanks before Pos on its line when only blanks are there; none otherwise.
-std::optional<std::string> IndentBefore(std::string_view Text, std::size_t Pos) {
-    std::size_t Start = Pos;
-    while (Start > 0 && (Text[Start - 1] == ' ' || Text[Start - 1] == '\t'))
-        --Start;
-    if (Start > 0 && Text[Start - 1] != '\n')
-        return std::nullopt;
-    return std::string(Text.substr(Start, Pos - Start));
-}
-
-std::string LineEnd(std::string_view Text) {
-    const std::size_t Newline = Text.find('\n');
-    return Newline != std::string_view::npos && Newline > 0 && Text[Newline - 1] == '\r' ? "\r\n" : "\n";
-}
-
 // The acceleration struct of an InputConfig's acceleration value: inside Some(...), or the struct itself
 // (implicit_some); none for None.
 const TValue* AccelStruct(const TParser& Parser, const TValue& Accel) {

@@ -323,16 +323,6 @@ std::optional<std::string> SpeedOf(const std::vector<TElement>& Elements, const 
     return Speed;
 }
 
-// The blanks at the start of the line that holds Pos, when only blanks stand before Pos on it.
-std::optional<std::string> IndentBefore(std::string_view Text, std::size_t Pos) {
-    std::size_t Start = Pos;
-    while (Start > 0 && (Text[Start - 1] == ' ' || Text[Start - 1] == '\t'))
-        --Start;
-    if (Start > 0 && Text[Start - 1] != '\n')
-        return std::nullopt;
-    return std::string(Text.substr(Start, Pos - Start));
-}
-
 // The file's step of indentation: the blanks before the first indented tag, two blanks in a file with none.
 std::string IndentUnit(std::string_view Text) {
     for (std::size_t At = Text.find('\n'); At != std::string_view::npos; At = Text.find('\n', At + 1)) {
@@ -350,8 +340,7 @@ std::string IndentUnit(std::string_view Text) {
 TTextChange AppendChildren(std::string_view Text, const TElement& Parent,
                            const std::vector<TElement>& Elements,
                            const std::vector<std::pair<int, std::string>>& Lines) {
-    const std::string Newline =
-        Text.find("\r\n") != std::string_view::npos && Text.find("\r\n") <= Text.find('\n') ? "\r\n" : "\n";
+    const std::string Newline = LineEnd(Text);
     const std::string ParentIndent = IndentBefore(Text, Parent.TagBegin).value_or("");
     // As its other children are indented, else a step of the file's indentation deeper than it.
     std::string Unit = IndentUnit(Text);

@@ -18,4 +18,18 @@ std::string ApplyTextChanges(std::string_view Text, std::vector<TTextChange> Cha
     return Out;
 }
 
+std::string LineEnd(std::string_view Text) {
+    const std::size_t Newline = Text.find('\n');
+    return Newline != std::string_view::npos && Newline > 0 && Text[Newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::optional<std::string> IndentBefore(std::string_view Text, std::size_t Pos) {
+    std::size_t Start = Pos;
+    while (Start > 0 && (Text[Start - 1] == ' ' || Text[Start - 1] == '\t'))
+        --Start;
+    if (Start > 0 && Text[Start - 1] != '\n')
+        return std::nullopt;
+    return std::string(Text.substr(Start, Pos - Start));
+}
+
 } // namespace os

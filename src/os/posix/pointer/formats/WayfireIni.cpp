@@ -128,12 +128,6 @@ std::vector<TLine> Parse(std::string_view Text) {
     return Lines;
 }
 
-// The line end the file uses, by its first line; "\n" for a file of one line or none.
-std::string LineEnd(std::string_view Text) {
-    const std::size_t Newline = Text.find('\n');
-    return Newline != std::string_view::npos && Newline > 0 && Text[Newline - 1] == '\r' ? "\r\n" : "\n";
-}
-
 } // namespace
 
 std::optional<std::string> ReadValue(std::string_view Text, std::string_view Section, std::string_view Key) {
