@@ -124,8 +124,10 @@ test:
 	exit $$status
 
 # The phases in two lanes, so that the builds, which keep the cores busy, run beside the tests, which mostly
-# wait: the builds one after the other at a lower priority, each test phase as soon as its build is done and
-# the test phase before it has ended. Each phase's output comes whole when it ends (--output-sync).
+# wait: the builds one after the other at a lower priority, the unit and Linux tests as soon as their build is
+# done. The Wine and qemu tests, whose programs start slowly enough under a loaded machine to miss a scenario's
+# timing (a start's wait for a held file), come after the last build. Each phase's output comes whole when it
+# ends (--output-sync).
 test-all:
 	$(PHASE) "packages" scripts/install-deps
 	@$(MAKE) --no-print-directory -j 2 --output-sync=target phase-test-fuzz
@@ -149,11 +151,11 @@ phase-test-unit: phase-checks phase-build-linux-asan
 phase-test-e2e: phase-test-unit phase-build-linux
 	$(PHASE) "Linux e2e tests" ctest --preset linux -L e2e -j $(TEST_JOBS)
 	$(PHASE) "package tests" ctest --preset linux -L package -j $(TEST_JOBS)
-phase-test-windows: phase-test-e2e phase-build-windows
-	$(PHASE) "Windows tests (Wine)" ctest --preset windows -j $(TEST_JOBS)
-phase-test-arm64: phase-test-windows phase-build-arm64
+phase-test-arm64: phase-test-e2e phase-build-fuzz
 	$(PHASE) "arm64 tests (qemu)" ctest --preset linux-arm64 -j $(JOBS)
-phase-test-fuzz: phase-test-arm64 phase-build-fuzz
+phase-test-windows: phase-test-arm64
+	$(PHASE) "Windows tests (Wine)" ctest --preset windows -j $(TEST_JOBS)
+phase-test-fuzz: phase-test-windows
 	$(PHASE) "fuzz smoke runs" scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The processes of a run (TAVELKO_TEST_RUN=id) still there: named, ended, and the check fails.
