@@ -259,11 +259,13 @@ TEST_F(FilePointerStoresTest, LxqtKeepsEachDeviceWhereLxqtConfigInputReadsIt) {
         SCOPED_TRACE(Before);
         Put(Config("lxqt/session.conf"), Before);
         Store->Write(0.5, {Devices[0]}, TDeadline());
-        EXPECT_EQ(testsupport::CommandOutput(std::string(QSETTINGS_WRITER) + " --get '" +
-                                             Config("lxqt/session.conf").string() + "' " +
-                                             LxqtAccelKey(Devices[0].Name)),
-                  "0.5\n")
-            << FileBytes(Config("lxqt/session.conf"));
+        // Through the emulator where the writer is built for another architecture.
+        std::string Command;
+        for (const std::string& Arg :
+             testsupport::EmulatedArgv({QSETTINGS_WRITER, "--get", Config("lxqt/session.conf").string(),
+                                        LxqtAccelKey(Devices[0].Name)}))
+            Command += "'" + Arg + "' ";
+        EXPECT_EQ(testsupport::CommandOutput(Command), "0.5\n") << FileBytes(Config("lxqt/session.conf"));
     }
 
     // A line it would add would become part of a value left open: refused, naming the file.
