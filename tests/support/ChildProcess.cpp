@@ -77,6 +77,18 @@ std::vector<std::string> EmulatedArgv(std::vector<std::string> Argv) {
     return Argv;
 }
 
+std::vector<std::string> NamedArgv(std::vector<std::string> Argv, const std::string& Name,
+                                   const std::filesystem::path& Folder) {
+    const std::vector<std::string> Emulated = EmulatedArgv(Argv);
+    if (Emulated.size() == Argv.size())
+        return Argv;
+    const std::filesystem::path Link = Folder / Name;
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(ProgramPath(Emulated[0]), Link);
+    Argv.insert(Argv.begin(), {Link.string(), "-0", Name});
+    return Argv;
+}
+
 TChildProcess::TChildProcess(const std::vector<std::string>& Program,
                              const std::vector<std::string>& Environment, bool Quiet,
                              const std::string& ErrorFile) {

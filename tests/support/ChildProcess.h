@@ -2,6 +2,7 @@
 // For tests: programs started as child processes (POSIX).
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,13 @@ std::vector<std::string> TestRunEntry();
 // (no binfmt_misc): it goes through the emulator, as binfmt_misc would send it. The machine's own programs
 // (a bus daemon, a desktop's service) start as they are.
 std::vector<std::string> EmulatedArgv(std::vector<std::string> Argv);
+
+// Argv of a stand-in (Argv[0], a program of this build whose file is called Name) whose process must show
+// the name of the program it stands in for, in its /proc/PID/comm and first argument. Natively that is
+// Argv itself. Under the emulator, whose process is the one the system shows, the emulator is started
+// through a link called Name made in Folder, and told that the program's own first argument is Name.
+std::vector<std::string> NamedArgv(std::vector<std::string> Argv, const std::string& Name,
+                                   const std::filesystem::path& Folder);
 
 // A started process; terminated and reaped when dropped while still running.
 class TChildProcess {

@@ -127,7 +127,8 @@ protected:
 class TLabwcStandIn {
 public:
     explicit TLabwcStandIn(const fs::path& Folder)
-        : FCount(Folder / "sighups"), FProcess(std::vector<std::string>{LABWC_STANDIN, FCount.string()}) {
+        : FCount(Folder / "sighups"),
+          FProcess(testsupport::NamedArgv({LABWC_STANDIN, FCount.string()}, "labwc", Folder)) {
         for (int I = 0; I < 500 && !fs::exists(FCount); ++I)
             ::usleep(10000);
     }
@@ -254,11 +255,18 @@ TEST_F(CompositorStoresTest, LabwcsFileComesFromItsCommandLineAndOnlyItGetsTheSi
     const fs::path Other = Folder.Path() / "elsewhere";
     Put(Other / "rc.xml", Text);
     const fs::path Count = Folder.Path() / "sighups";
+    std::vector<std::string> Argv = testsupport::NamedArgv(
+        {LABWC_STANDIN, Count.string(), "--merge-config", "-C", "elsewhere"}, "labwc", Folder.Path());
+    const std::string Program = Argv[0];
+    Argv[0] = "labwc";
+    std::vector<char*> A;
+    for (std::string& Argument : Argv)
+        A.push_back(Argument.data());
+    A.push_back(nullptr);
     const pid_t Pid = ::fork();
     if (Pid == 0) {
         if (::chdir(Folder.Path().c_str()) == 0)
-            ::execl(LABWC_STANDIN, "labwc", Count.c_str(), "--merge-config", "-C", "elsewhere",
-                    static_cast<char*>(nullptr));
+            ::execv(Program.c_str(), A.data());
         ::_exit(127);
     }
     for (int I = 0; I < 500 && !fs::exists(Count); ++I)
