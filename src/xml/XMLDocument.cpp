@@ -16,8 +16,6 @@ namespace xml {
 
 namespace {
 
-const rtl::String XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
-
 class TXMLNode;
 class TXMLDocument;
 using TNodeRef = std::shared_ptr<TXMLNode>;

@@ -5,6 +5,9 @@
 
 namespace xml {
 
+// The namespace that the prefix "xml" is bound to, always and without a declaration.
+inline const rtl::String XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+
 // A Name: NameStartChar NameChar*, colons allowed. The empty string is none.
 bool IsXMLName(rtl::StringView S);
 // A Name with at most one colon, neither first nor last (prefix:local or local).

@@ -4,17 +4,14 @@
 
 #include "xml/win32/Win32FileCalls.h"
 
+#include "SeamMarker.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <memory>
 
 namespace {
-
-bool Marked(const char* Variable) {
-    const char* Marker = std::getenv(Variable);
-    return Marker != nullptr && ::GetFileAttributesA(Marker) != INVALID_FILE_ATTRIBUTES;
-}
 
 class TCutOffCalls final : public xml::TWin32FileCalls {
 public:
@@ -28,7 +25,7 @@ public:
     }
 };
 
-const bool Installed = [] {
+const bool CutOffCallsInstalled = [] {
     xml::SetFileCalls(std::make_shared<TCutOffCalls>());
     return true;
 }();

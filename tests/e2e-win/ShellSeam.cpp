@@ -8,6 +8,8 @@
 
 #include "ui/win32/Win32TrayIcon.h"
 
+#include "SeamMarker.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -17,11 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool Marked(const char* Variable) {
-    const char* Marker = std::getenv(Variable);
-    return Marker != nullptr && ::GetFileAttributesA(Marker) != INVALID_FILE_ATTRIBUTES;
-}
 
 long PictureWidth(HICON Icon) {
     ICONINFO Info{};
@@ -48,7 +45,7 @@ void Log(DWORD Message, const NOTIFYICONDATAW& Data, BOOL Result) {
     }
 }
 
-const bool Installed = [] {
+const bool ShellSeamInstalled = [] {
     ui::win32::SetShellNotifyIcon([](DWORD Message, NOTIFYICONDATAW* Data) -> BOOL {
         if (Marked("TAVELKO_E2E_SHELL_THROWS")) {
             throw std::runtime_error("notification area out of order");

@@ -1,6 +1,7 @@
 #include "ui/qt/QtStatusNotifierItem.h"
 
 #include "ui/qt/QtStatusNotifierAdaptors.h"
+#include "ui/qt/QtTrayHosts.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -19,9 +20,6 @@ namespace ui::qt {
 namespace {
 
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr int kMostRepeats = 3;
 
 } // namespace

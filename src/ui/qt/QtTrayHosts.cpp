@@ -21,10 +21,6 @@ namespace ui::qt {
 
 namespace {
 
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
-
 // Asks the watcher whether a host has registered with it.
 QDBusMessage HostQuestion() {
     QDBusMessage Ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,

@@ -13,6 +13,11 @@ class QDBusServiceWatcher;
 
 namespace ui::qt {
 
+// The StatusNotifierWatcher, where hosts and items register.
+inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+inline const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 // Nothing here runs while the desktop stays as it is: the X server reports each new owner of the tray
 // selection (XFixes) and the watcher signals its hosts.
 class TQtTrayHosts : public QObject, private QAbstractNativeEventFilter {

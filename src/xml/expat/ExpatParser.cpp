@@ -16,8 +16,6 @@ namespace xml {
 
 namespace {
 
-const rtl::String XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
-
 // The 1-based line of Offset in Text, counted as expat counts: CR LF, CR and LF each end a line.
 int LineAt(std::string_view Text, std::size_t Offset) {
     int Line = 1;

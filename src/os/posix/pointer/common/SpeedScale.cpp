@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace os {
@@ -53,6 +54,12 @@ std::optional<std::int32_t> MultiplierToSpeed(int Numerator, int Denominator) {
         return std::nullopt;
     return Nearest(static_cast<double>(Numerator) / Denominator,
                    [](std::int32_t S) { return Ratio(SpeedToMultiplier(S)); });
+}
+
+std::string AccelText(double Accel) {
+    char Text[64];
+    const auto Result = std::to_chars(Text, Text + sizeof Text, Accel);
+    return std::string(Text, Result.ptr);
 }
 
 } // namespace os

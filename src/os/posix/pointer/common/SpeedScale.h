@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace os {
 
@@ -12,6 +13,9 @@ namespace os {
 double SpeedToAccel(std::int32_t Speed);
 // The speed whose setting lies nearest to Accel; the lower speed on a tie.
 std::int32_t AccelToSpeed(double Accel);
+// Accel as the desktops' files and commands take it: the shortest text that reads back as the same
+// double, with '.' for the decimal point whatever the process's locale says.
+std::string AccelText(double Accel);
 
 // A pointer multiplier as the X core pointer control takes it.
 struct TFraction {

@@ -7,7 +7,6 @@
 #include "os/posix/pointer/glib/GLibPtr.h"
 #include "rtl/posix/FileDescriptor.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <json-glib/json-glib.h>
@@ -89,13 +88,6 @@ std::optional<double> NumberMember(JsonObject* Object, const char* Name) {
     return std::nullopt;
 }
 
-// The value as the command takes it, whatever the process's locale says about decimal separators.
-std::string Number(double Value) {
-    char Text[32];
-    const auto Result = std::to_chars(Text, Text + sizeof Text, Value);
-    return std::string(Text, Result.ptr);
-}
-
 class TSwayMouseSpeed final : public IMouseSpeed {
 public:
     explicit TSwayMouseSpeed(std::string SocketPath) : FSocketPath(std::move(SocketPath)) {}
@@ -131,7 +123,7 @@ public:
         try {
             JsonArray* Results = nullptr;
             // Mice and touchpads alike, as the Windows setting does; sway keeps both for devices to come.
-            const std::string Accel = Number(SpeedToAccel(Speed));
+            const std::string Accel = AccelText(SpeedToAccel(Speed));
             const auto Parser = ParseArray(Exchange(FSocketPath, RunCommand,
                                                     "input type:pointer pointer_accel " + Accel +
                                                         "; input type:touchpad pointer_accel " + Accel,

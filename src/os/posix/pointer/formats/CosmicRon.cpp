@@ -1,4 +1,6 @@
 #include "os/posix/pointer/formats/CosmicRon.h"
+
+#include "os/posix/pointer/common/SpeedScale.h"
 #include "os/posix/pointer/formats/TextChanges.h"
 
 #include <algorithm>
@@ -337,9 +339,7 @@ void SetSpeed(std::string_view Text, const TParser& Parser, const TValue& Config
 } // namespace
 
 std::string NumberText(double Value) {
-    char Text[64];
-    const auto Result = std::to_chars(Text, Text + sizeof Text, Value);
-    std::string Out(Text, Result.ptr);
+    std::string Out = AccelText(Value);
     if (Out.find_first_of(".eEin") == std::string::npos)
         Out += ".0";
     return Out;

@@ -1,6 +1,7 @@
 #include "os/posix/pointer/stores/KdeX11PointerStore.h"
 
 #include "os/posix/pointer/common/SpeedErrors.h"
+#include "os/posix/pointer/common/SpeedScale.h"
 #include "os/posix/pointer/formats/KConfigText.h"
 #include "os/posix/pointer/formats/SettingsFile.h"
 
@@ -22,13 +23,6 @@ constexpr const char* MouseGroup = "Mouse";
 constexpr const char* MouseKey = "XLbInptPointerAcceleration";
 constexpr const char* TouchpadFile = "touchpadxlibinputrc";
 constexpr const char* TouchpadKey = "pointerAcceleration";
-
-// A double as KConfig writes one (Qt's shortest text that reads back the same).
-std::string DoubleText(double Value) {
-    char Text[64];
-    const auto Result = std::to_chars(Text, Text + sizeof Text, Value);
-    return std::string(Text, Result.ptr);
-}
 
 // The acceleration a value holds; none for one that is no number.
 std::optional<double> AccelFrom(const std::optional<std::string>& Text) {
@@ -72,7 +66,7 @@ void WriteAccel(const char* Leaf, const std::vector<std::string>& Groups, std::s
                              auto New = kconfig::WriteEntry(Text  ? *Text
                                                             : Old ? *Old
                                                                   : std::string_view(),
-                                                            Group, Key, DoubleText(Accel));
+                                                            Group, Key, AccelText(Accel));
                              if (!New)
                                  RaiseSpeedRefused(Leaf, Path + ": marked immutable ([$i])");
                              Text = std::move(New);

@@ -1,6 +1,7 @@
 #include "os/posix/pointer/stores/LabwcPointerStore.h"
 
 #include "os/posix/pointer/common/SpeedErrors.h"
+#include "os/posix/pointer/common/SpeedScale.h"
 #include "os/posix/pointer/formats/LabwcRcXml.h"
 #include "os/posix/pointer/formats/SettingsFile.h"
 #include "rtl/posix/FileDescriptor.h"
@@ -91,12 +92,6 @@ std::string Absolute(const std::string& Path, const std::string& Folder) {
     return Path.starts_with('/') ? Path : Folder + "/" + Path;
 }
 
-std::string DoubleText(double Value) {
-    char Text[64];
-    const auto Result = std::to_chars(Text, Text + sizeof Text, Value);
-    return std::string(Text, Result.ptr);
-}
-
 // SIGHUP to labwc, as "labwc --reconfigure" sends it, through a pidfd so that a process id freed and taken
 // again between the check and the signal cannot be hit.
 bool Reconfigure(int Pid) {
@@ -147,7 +142,7 @@ public:
                              if (!Old || Old->find_first_not_of(" \t\r\n") == std::string::npos)
                                  RaiseSpeedFileMissing(Path, Where);
                              try {
-                                 return labwcxml::WritePointerSpeed(*Old, DoubleText(Accel));
+                                 return labwcxml::WritePointerSpeed(*Old, AccelText(Accel));
                              } catch (const labwcxml::TParseError& Error) {
                                  RaiseSpeedRefused(Service, Path + ": " + Error.what());
                              }

@@ -1,6 +1,7 @@
 #include "os/posix/pointer/stores/WayfirePointerStore.h"
 
 #include "os/posix/pointer/common/SpeedErrors.h"
+#include "os/posix/pointer/common/SpeedScale.h"
 #include "os/posix/pointer/formats/SettingsFile.h"
 #include "os/posix/pointer/formats/WayfireIni.h"
 
@@ -29,12 +30,6 @@ std::optional<double> NumberFrom(const std::optional<std::string>& Text) {
     if (Result.ec != std::errc() || Result.ptr != Text->data() + Text->size() || !std::isfinite(Value))
         return std::nullopt;
     return std::clamp(Value, -1.0, 1.0);
-}
-
-std::string DoubleText(double Value) {
-    char Text[64];
-    const auto Result = std::to_chars(Text, Text + sizeof Text, Value);
-    return std::string(Text, Result.ptr);
 }
 
 // Whether Text switches Wayfire's reload on a change off ([workarounds] auto_reload_config, Wayfire 0.10).
@@ -71,7 +66,7 @@ public:
     }
 
     void Write(double Accel, const std::vector<TPointerDevice>&, const TDeadline& Deadline) override {
-        const std::string Value = DoubleText(Accel);
+        const std::string Value = AccelText(Accel);
         bool Reloads = true;
         EditSettingsFile(
             FPath, Service, Deadline,
