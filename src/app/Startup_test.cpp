@@ -27,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using TLog = std::vector<std::string>;
 
-class TFakeMouseSpeed : public os::IMouseSpeed {
+class TLoggingMouseSpeed : public os::IMouseSpeed {
 public:
-    explicit TFakeMouseSpeed(TLog& Log) : FLog(Log) {}
+    explicit TLoggingMouseSpeed(TLog& Log) : FLog(Log) {}
     std::optional<std::int32_t> GetSpeed() override {
         FLog.push_back("GetSpeed");
         return 6;
@@ -128,7 +128,7 @@ protected:
         };
         Services.CreateMouseSpeed = [this]() -> std::unique_ptr<os::IMouseSpeed> {
             Log.push_back("CreateMouseSpeed");
-            return std::make_unique<TFakeMouseSpeed>(Log);
+            return std::make_unique<TLoggingMouseSpeed>(Log);
         };
     }
     ~StartupTest() override { support::SetOrvinServices(nullptr, nullptr); }
@@ -287,7 +287,7 @@ TEST_F(StartupTest, TheRunningCopySetsUpTheApplicationThenCreatesAndShowsTheWind
 // the loop, which hands them to the service.
 TEST_F(StartupTest, TheLoopWatchesThePointerServicesEventsAndHandsThemOver) {
     Services.CreateMouseSpeed = [this]() -> std::unique_ptr<os::IMouseSpeed> {
-        auto Speed = std::make_unique<TFakeMouseSpeed>(Log);
+        auto Speed = std::make_unique<TLoggingMouseSpeed>(Log);
         Speed->Events = 7;
         return Speed;
     };

@@ -8,7 +8,7 @@
 namespace xml {
 namespace {
 
-IXMLDocumentPtr Parse(std::string_view Text) {
+IXMLDocumentPtr Loaded(std::string_view Text) {
     auto Doc = NewXMLDocument();
     Doc->SetActive(true);
     Doc->LoadFromBytes(Text);
@@ -22,11 +22,11 @@ TEST(XMLWriter, TextAndAttributeValuesReadBackUnchanged) {
     };
     for (const auto& V : Values) {
         SCOPED_TRACE(rtl::StringToUtf8(V));
-        auto Doc = Parse("<r><v/></r>");
+        auto Doc = Loaded("<r><v/></r>");
         const IXMLNodePtr E = Doc->DocumentElement()->ChildNodes().Get(0);
         E->SetText(V);
         E->SetAttribute(u"a", V);
-        auto Again = Parse(Doc->SaveToBytes());
+        auto Again = Loaded(Doc->SaveToBytes());
         const IXMLNodePtr E2 = Again->DocumentElement()->ChildNodes().Get(0);
         EXPECT_EQ(E2->Text(), V);
         EXPECT_EQ(E2->GetAttribute(u"a"), V);
@@ -39,12 +39,12 @@ TEST(XMLWriter, EscapedForms) {
 }
 
 TEST(XMLWriter, CDataThatNoSectionCarriesBecomesText) {
-    auto Doc = Parse("<r><![CDATA[x]]></r>");
+    auto Doc = Loaded("<r><![CDATA[x]]></r>");
     const IXMLNodePtr R = Doc->DocumentElement();
     EXPECT_EQ(Doc->SaveToBytes(), "<r><![CDATA[x]]></r>\n");
     R->SetText(u"a]]>b\r");
     EXPECT_EQ(Doc->SaveToBytes(), "<r>a]]&gt;b&#13;</r>\n");
-    EXPECT_EQ(Parse(Doc->SaveToBytes())->DocumentElement()->Text(), u"a]]>b\r");
+    EXPECT_EQ(Loaded(Doc->SaveToBytes())->DocumentElement()->Text(), u"a]]>b\r");
 }
 
 TEST(XMLWriter, ContentXMLCannotHoldIsRefused) {
@@ -62,11 +62,11 @@ TEST(XMLWriter, ContentXMLCannotHoldIsRefused) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        auto Doc = Parse(C.Source);
+        auto Doc = Loaded(C.Source);
         Doc->DocumentElement()->ChildNodes().Get(0)->SetText(C.Value);
         EXPECT_THROW(Doc->SaveToBytes(), rtl::EXMLDocError);
     }
-    auto Doc = Parse("<r/>");
+    auto Doc = Loaded("<r/>");
     Doc->DocumentElement()->SetAttribute(u"a", u"\x1F");
     EXPECT_THROW(Doc->SaveToBytes(), rtl::EXMLDocError);
 }

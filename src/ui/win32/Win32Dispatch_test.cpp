@@ -16,7 +16,7 @@
 namespace ui::win32 {
 namespace {
 
-class TRecordingErrorBox : public IErrorBox {
+class TCountingErrorBox : public IErrorBox {
 public:
     void ShowError(const rtl::String&, const rtl::String& Message) override {
         Messages.push_back(Message);
@@ -67,7 +67,7 @@ protected:
 
     TWin32Backend Backend;
     TApplication Application{u"Tavelko"};
-    TRecordingErrorBox Errors;
+    TCountingErrorBox Errors;
     TFailingTarget Target{Application};
     TWindowHandle Window;
 };
