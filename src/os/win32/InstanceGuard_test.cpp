@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
 namespace {
 
-// Runs the helper beside this test program with Command on the guard Name; its exit code, or -1.
-int RunHelper(const wchar_t* Command, const rtl::String& Name) {
-    wchar_t Self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
-    std::wstring Helper(Self);
-    Helper.erase(Helper.find_last_of(L'\\') + 1);
-    Helper += L"os_win32_helper.exe";
-    std::wstring CommandLine = L"\"" + Helper + L"\" " + Command + L" \"" + rtl::ToWide(Name) + L"\"";
-
+// Starts the helper once; its exit code, or -1 when it could not be started or did not end in time.
+int StartHelper(const std::wstring& Helper, std::wstring CommandLine) {
     STARTUPINFOW Startup{};
     Startup.cb = sizeof(Startup);
     PROCESS_INFORMATION Info{};
@@ -33,6 +27,26 @@ int RunHelper(const wchar_t* Command, const rtl::String& Name) {
     DWORD Code = 0;
     ::GetExitCodeProcess(Process.Get(), &Code);
     return static_cast<int>(Code);
+}
+
+// Runs the helper beside this test program with Command on the guard Name; its exit code, or -1. Now and
+// then the Wine server drops a process that starts while others come and go, before its program has run
+// (scripts/wine-run): a code that the helper never gives means that, and it is started again.
+int RunHelper(const wchar_t* Command, const rtl::String& Name) {
+    wchar_t Self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Helper(Self);
+    Helper.erase(Helper.find_last_of(L'\\') + 1);
+    Helper += L"os_win32_helper.exe";
+    const std::wstring CommandLine = L"\"" + Helper + L"\" " + Command + L" \"" + rtl::ToWide(Name) + L"\"";
+    int Code = -1;
+    for (int Attempt = 0; Attempt < 3; ++Attempt) {
+        Code = StartHelper(Helper, CommandLine);
+        if (Code >= 0 && Code <= 3)
+            break;
+        std::fprintf(stderr, "the helper ended with %d before it ran; starting it again\n", Code);
+    }
+    return Code;
 }
 
 // The guard command: 0 when the guard Name was acquired, 3 when refused.
