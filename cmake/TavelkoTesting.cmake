@@ -8,6 +8,12 @@
 # Builds a libFuzzer program when TAVELKO_FUZZ is on; only the target "fuzzers" builds it, and with it no
 # more of the tree than the fuzz programs link.
 include_guard(GLOBAL)
+# The tests' own code (their programs and shared helpers, and GoogleTest where it is built here) is
+# compiled without optimisation in the optimised builds: it is much of a cold build's time there and gains
+# nothing from optimisation. The product code that a test program links is the optimised objects that the
+# program is built from.
+set(TAVELKO_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
+
 if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
     if(WIN32)
         include(WineDifferences)
@@ -18,6 +24,7 @@ if(TAVELKO_UNIT_TESTS OR TAVELKO_E2E_TESTS)
             if(NOT TARGET GTest::${lib})
                 add_library(GTest::${lib} ALIAS ${lib})
             endif()
+            target_compile_options(${lib} PRIVATE ${TAVELKO_TEST_CODE_OPTIONS})
         endforeach()
     else()
         find_package(GTest REQUIRED)
@@ -64,6 +71,7 @@ function(tavelko_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main project_warnings)
+    target_compile_options(${name} PRIVATE ${TAVELKO_TEST_CODE_OPTIONS})
     target_compile_definitions(${name} PRIVATE TAVELKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(CMAKE_CROSSCOMPILING AND NOT WIN32)
         # Each test in a process of its own, as natively: the arm64 program under qemu, through a script
