@@ -13,7 +13,7 @@ fresh_prefix=$5
 screenshots=$6
 
 rm -rf "$fresh_prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 # shellcheck source-path=SCRIPTDIR source=../e2e-win/lib.sh
 source "$(dirname "$0")/../e2e-win/lib.sh" "$1" "" "$fresh_prefix" "$screenshots"
 

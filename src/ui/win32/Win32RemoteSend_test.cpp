@@ -52,16 +52,22 @@ private:
         Class.lpfnWndProc = Procedure;
         Class.hInstance = ::GetModuleHandleW(nullptr);
         Class.lpszClassName = kFormClass;
-        ::RegisterClassW(&Class);
+        // A form of an earlier test in this program has registered the form's class for the rest of the
+        // process, with the forms' own procedure: the window is then made of that class (the procedure
+        // passes a window without a form on) and given this procedure before it knows this stand-in.
+        const bool Registered = ::RegisterClassW(&Class) != 0;
         HWND Window = ::CreateWindowExW(0, kFormClass, L"Tavelko", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                         nullptr, Class.hInstance, nullptr);
+        ::SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure));
         ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         FWindow = Window;
         MSG Message;
         while (::GetMessageW(&Message, nullptr, 0, 0) > 0) {
             ::DispatchMessageW(&Message);
         }
-        ::UnregisterClassW(kFormClass, Class.hInstance);
+        if (Registered) {
+            ::UnregisterClassW(kFormClass, Class.hInstance);
+        }
     }
 
     TClock::time_point FReadyAt;
