@@ -27,6 +27,10 @@ WINEPREFIX=$(cd "$prefix" && pwd)
 
 # ---- reporting
 
+# A command that fails outside a check ends the scenario (set -e) with no word of its own: say which.
+set -E
+trap 'echo "FAIL [$scenario]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
+
 fail() {
     echo "FAIL [$scenario]: $*" >&2
     if [[ -n ${DISPLAY:-} ]]; then
