@@ -27,12 +27,21 @@ WINEPREFIX=$(cd "$prefix" && pwd)
 
 # ---- reporting
 
-# A command that fails outside a check ends the scenario (set -e) with no word of its own: say which.
+# A command that fails outside a check ends the scenario (set -e) with no word of its own. The last command
+# that failed so is kept, and named when the scenario ends with an error that fail did not report.
 set -E
-trap 'echo "FAIL [$scenario]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
+last_failure=
+reported=
+trap 'last_failure="line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
+explain_exit() { # status
+    if (($1 != 0)) && [[ -z $reported && -n $last_failure ]]; then
+        echo "FAIL [$scenario]: $last_failure" >&2
+    fi
+}
 
 fail() {
     echo "FAIL [$scenario]: $*" >&2
+    reported=1
     if [[ -n ${DISPLAY:-} ]]; then
         import -window root "$shots/failed-$scenario.png" 2>/dev/null || true
         echo "windows of the program:" >&2
@@ -49,6 +58,7 @@ app_pids=()
 
 cleanup() {
     local status=$? pid
+    explain_exit "$status"
     for pid in "${app_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
