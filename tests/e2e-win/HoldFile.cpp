@@ -1,14 +1,13 @@
-// Holds a file open without sharing it for a while, as a virus scanner or a backup or sync client does at
-// log-on, for the end-to-end tests:
-//   tavelko_e2e_hold FILE MILLISECONDS READY
-// READY is created once the file is held, so that the test starts the program only then. Exit code 0 after
-// the time has passed, 1 when the file could not be opened.
+// Holds a file open without sharing it until told to let go, as a virus scanner or a backup or sync client
+// does at log-on, for the end-to-end tests:
+//   tavelko_e2e_hold FILE RELEASE READY
+// READY is created once the file is held, so that the test starts the program only then; the file is let
+// go once RELEASE exists, so that the test decides when, however slowly the machine runs. Exit code 0 once
+// let go, 1 when the file could not be opened, 3 when no release came within a minute.
 
 #include "rtl/win32/Handle.h"
 
 #include <windows.h>
-
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -21,6 +20,11 @@ int main(int argc, char** argv) {
     }
     rtl::THandle(
         ::CreateFileA(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ::Sleep(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
-    return 0;
+    for (int Waited = 0; Waited < 60000; Waited += 50) {
+        if (::GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES) {
+            return 0;
+        }
+        ::Sleep(50);
+    }
+    return 3;
 }

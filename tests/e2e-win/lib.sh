@@ -101,6 +101,9 @@ start_desktop() {
     export DISPLAY
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
+    # One session for the whole scenario: a server that stays when the last program ends, so that Wine's
+    # own services do not end with each run of the program and start again with the next.
+    "$wineserver" -p </dev/null >/dev/null 2>&1
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
     # Every scenario but one expects 96 dpi, whatever an interrupted run left behind.
     if [[ $scenario != dpi ]] && grep -q '^"LogPixels"=dword:00000090' "$WINEPREFIX/user.reg"; then
@@ -141,17 +144,27 @@ exits_with_0() { # pid seconds
     [[ $code -eq 0 ]] || { echo "exit code $code" >&2; return 1; }
 }
 
-# Every mapped window of the program: id, width, height, x, y, name.
-program_windows() {
-    local w
-    for w in $(xdotool search --onlyvisible --class tavelko.exe 2>/dev/null); do
-        # A window may go while we look at it.
+# Every mapped window of a class: id, width, height, x, y, name. One xdotool for all of them, as a poll
+# runs it many times a second; when a window goes while it looks, each one is asked on its own instead.
+class_windows() { # class
+    local listing w
+    if listing=$(xdotool search --onlyvisible --class "$1" getwindowgeometry --shell %@ getwindowname %@ 2>/dev/null); then
+        awk -F= '/^WINDOW=/ { id[n++] = $2; next }
+            /^(X|Y|WIDTH|HEIGHT)=/ { g[n - 1, $1] = $2; next }
+            /^SCREEN=/ { next }
+            { name[m++] = $0 }
+            END { for (i = 0; i < n; i++) print id[i], g[i, "WIDTH"], g[i, "HEIGHT"], g[i, "X"], g[i, "Y"], name[i] }' <<<"$listing"
+        return
+    fi
+    [[ -n $listing ]] || return 0
+    for w in $(xdotool search --onlyvisible --class "$1" 2>/dev/null); do
         local WIDTH=0 HEIGHT=0 X=0 Y=0 name
         eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT|X|Y)=')"
         name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
         echo "$w $WIDTH $HEIGHT $X $Y $name"
     done
 }
+program_windows() { class_windows tavelko.exe; }
 
 # The size of the main window's client area: 526 x 426 at 96 dpi, scaled with the display.
 client_width=526
@@ -253,19 +266,11 @@ screenshot() {
     import -window root "$shots/$1.png"
 }
 
-# The icon that Wine docked into the tray host: a mapped window of Wine's desktop process inside it.
+# The icon that Wine docked into the tray host: a mapped window of Wine's desktop process inside it. The
+# tray host stands along the top edge; Wine's own hidden windows are 1 x 1.
 tray_icon() {
-    local w
-    for w in $(xdotool search --onlyvisible --class explorer.exe 2>/dev/null); do
-        local WIDTH=0 HEIGHT=0 X=0 Y=0
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT|X|Y)=')"
-        # The tray host stands along the top edge; Wine's own hidden windows are 1 x 1.
-        if ((WIDTH > 4 && Y < 32)); then
-            echo "$w $((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
-            return 0
-        fi
-    done
-    return 1
+    class_windows explorer.exe | awk '$2 > 4 && $5 < 32 { print $1, $4 + int($2 / 2), $5 + int($3 / 2); found = 1; exit }
+        END { exit !found }'
 }
 click_tray() { # button count
     local icon
@@ -357,8 +362,18 @@ set_dpi() {
     "$wineserver" -w 2>/dev/null || true
 }
 
-# A path of the host as the prefix's programs name it.
-winepath_of() { "$wine_run" --prefix "$WINEPREFIX" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# A path of the host as the prefix's programs name it: through the Z: drive, which a prefix maps to the
+# root. Worked out here rather than asked of winepath, which would start a Wine program each time.
+winepath_of() {
+    local path
+    path=$(realpath -m "$1")
+    echo "Z:${path//\//\\}"
+}
+
+# The notification-area calls that a copy started with TAVELKO_E2E_SHELL_LOG=$shell_log made, with their
+# results, on one line: "ADD 16 0,MODIFY 16 0,".
+shell_calls() { tr '\n' ',' <"$shell_log" 2>/dev/null; }
+shell_calls_are() { [[ $(shell_calls) == "$1" ]]; }
 
 # ---- Wine's own shell: a desktop of 1024 x 768 with a task bar along the bottom (20 pixels), its
 # notification area at the right end. Programs are started inside it.
@@ -417,15 +432,20 @@ focus_shell_window() {
 # Nothing but Config.xml in the program's folder: no temporary file, no backup.
 only_config_left() { [[ $(ls -A "$(config_dir)") == Config.xml ]]; }
 
-# Holds File without sharing it for Seconds from now, in the background, as a scanner or a sync client
-# does at log-on (tavelko_e2e_hold.exe, built beside the shell program); returns once it is held.
-hold_file() { # file seconds
+# Holds File without sharing it in the background, as a scanner or a sync client does at log-on
+# (tavelko_e2e_hold.exe, built beside the shell program), until release_file; returns once it is held.
+hold_file() { # file
     local ready=$work/held
-    rm -f "$ready"
+    rm -f "$ready" "$work/release"
     "$wine_run" --prefix "$WINEPREFIX" "$(dirname "$shell_exe")/tavelko_e2e_hold.exe" \
-        "$(winepath_of "$1")" $(($2 * 1000)) "$(winepath_of "$ready")" >/dev/null 2>&1 &
+        "$(winepath_of "$1")" "$(winepath_of "$work/release")" "$(winepath_of "$ready")" >/dev/null 2>&1 &
     holder_pid=$!
     app_pids+=("$holder_pid")
     retry 10 test -e "$ready" || fail "$(basename "$1") could not be held"
 }
-hold_config() { hold_file "$(config_file)" "$1"; }
+hold_config() { hold_file "$(config_file)"; }
+# Lets the held file go, and waits for the holder to end.
+release_file() {
+    touch "$work/release"
+    check "the holder let the file go" exits_with_0 "$holder_pid" 10
+}

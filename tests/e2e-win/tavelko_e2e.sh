@@ -310,7 +310,10 @@ scenario_logon() {
     shell_log=$work/shell.log
     touch "$marker"
     TAVELKO_E2E_NO_SHELL=$(winepath_of "$marker") TAVELKO_E2E_SHELL_LOG=$(winepath_of "$shell_log") start_app /T
-    sleep 3
+    # The start's calls, which all fail, are over before the notification area comes.
+    retry 20 shell_calls_are "ADD 16 0,MODIFY 16 0,MODIFY 16 0,ADD 16 0,MODIFY 16 0," ||
+        fail "the start's calls: $(shell_calls)"
+    sleep 1
     check "the program runs while there is no notification area" kill -0 "$app_pid"
     check "no icon without a notification area" no_tray_icon
     check "no window after /T" no_main_window
@@ -319,8 +322,8 @@ scenario_logon() {
     check "TaskbarCreated broadcast" shell_says taskbar-created
     retry 10 tray_icon >/dev/null || fail "TaskbarCreated did not add the icon"
     # The add at start and the hint set after it fail; the add on TaskbarCreated carries the main icon.
-    check "the calls: $(tr '\n' ',' <"$shell_log")" \
-        test "$(tr '\n' ',' <"$shell_log")" = "ADD 16 0,MODIFY 16 0,MODIFY 16 0,ADD 16 0,MODIFY 16 0,ADD 16 1,SETVERSION 16 1,"
+    check "the calls: $(shell_calls)" \
+        shell_calls_are "ADD 16 0,MODIFY 16 0,MODIFY 16 0,ADD 16 0,MODIFY 16 0,ADD 16 1,SETVERSION 16 1,"
     sleep 1
     screenshot logon-after
     hover_tray
@@ -445,7 +448,7 @@ scenario_kill() {
     click_speed 17
     click_button 設定２
     check "設定２ saves at once: $(cat "$(config_file)")" retry 5 rewritten_config_is 3 17
-    "$wine_run" --prefix "$WINEPREFIX" taskkill /F /IM Tavelko.exe >/dev/null 2>&1 || true
+    "$wine_run" --prefix "$WINEPREFIX" --again-on-client-error taskkill /F /IM Tavelko.exe >/dev/null 2>&1 || true
     wait_exit "$app_pid" 10
     check "Config.xml holds the preset after the kill: $(cat "$(config_file)")" rewritten_config_is 3 17
     start_app
@@ -480,13 +483,16 @@ scenario_cutoff() {
     check "the close kept them: $(cat "$(config_file)")" rewritten_config_is 14 35
 }
 
-# Config.xml held for 2 s at start: the start waits for it and loads the presets.
+# Config.xml held at start, and let go a second after the program is there (its window exists while it
+# waits): the start waits for it and loads the presets.
 scenario_held() {
     write_config "$(rewritten_config 3 35)"
-    hold_config 2
+    hold_config
     start_app /T
+    retry 20 program_running || fail "the program did not start"
+    sleep 1
+    release_file
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
-    wait_exit "$holder_pid" 10
     sleep 1
     check "no error box: the start waited for the file" no_error_box
     click_tray 1 2
@@ -499,18 +505,18 @@ scenario_held() {
     check "the presets are written back: $(cat "$(config_file)")" rewritten_config_is 3 35
 }
 
-# Config.xml held for 10 s at start: longer than the start waits, so the error box. The presets are not
-# known then: "設定１" and the close, once the file is free again, leave preset 2 as the file has it.
+# Config.xml held at start for longer than the start waits, so the error box. The presets are not known
+# then: "設定１" and the close, once the file is free again, leave preset 2 as the file has it.
 scenario_heldlong() {
     write_config "$(rewritten_config 3 35)"
-    hold_config 10
+    hold_config
     start_app
-    retry 20 error_box >/dev/null || fail "no error box for a file held for 10 s"
+    retry 20 error_box >/dev/null || fail "no error box for a file held past the start's wait"
     sleep 0.5
     screenshot held-error-box
     keys Return
     wait_main_window
-    wait_exit "$holder_pid" 15
+    release_file
     click_speed 14
     click_button 設定１
     check "設定１ keeps preset 2 as the file has it: $(cat "$(config_file)")" retry 5 rewritten_config_is 14 35
@@ -530,33 +536,36 @@ cut_off_save() { # old-set1 old-set2 new-set1 new-set2
     rewritten_config "$3" "$4" >"$(config_dir)/~tv4c2.tmp"
 }
 
-# The new presets of a cut-off save, held for 4 s at start: the start waits for them, as it does for a held
-# Config.xml, rather than letting the old ones win. Held for 10 s: the error box, with both copies kept;
-# "設定１", once the file is free again, brings the new presets back and keeps preset 2 from them.
+# The new presets of a cut-off save, held at start and let go a second after the program is there: the
+# start waits for them, as it does for a held Config.xml, rather than letting the old ones win. Held past
+# the start's wait: the error box, with both copies kept; "設定１", once the file is free again, brings the
+# new presets back and keeps preset 2 from them.
 scenario_heldtemp() {
     cut_off_save 3 35 14 17
-    hold_file "$(config_dir)/~tv4c2.tmp" 4
+    hold_file "$(config_dir)/~tv4c2.tmp"
     start_app
+    retry 20 program_running || fail "the program did not start"
+    sleep 1
+    release_file
     wait_main_window
     check "no error box: the start waited for the new presets" no_error_box
     screenshot heldtemp-loaded
     click_button 終了
     check "exit code 0" exits_with_0 "$app_pid" 10
-    wait_exit "$holder_pid" 10
     check "the new presets were brought back: $(cat "$(config_file)")" rewritten_config_is 14 17
     check "nothing else is left: $(ls -A "$(config_dir)" | tr '\n' ' ')" only_config_left
 
     cut_off_save 3 35 14 17
-    hold_file "$(config_dir)/~tv4c2.tmp" 10
+    hold_file "$(config_dir)/~tv4c2.tmp"
     start_app
-    retry 20 error_box >/dev/null || fail "no error box for new presets held for 10 s"
+    retry 20 error_box >/dev/null || fail "no error box for new presets held past the start's wait"
     sleep 0.5
     screenshot heldtemp-error-box
     check "both copies are kept: $(ls -A "$(config_dir)" | tr '\n' ' ')" \
         test ! -e "$(config_file)" -a -e "$(config_dir)/~tvbak.tmp" -a -e "$(config_dir)/~tv4c2.tmp"
     close_error_box
     wait_main_window
-    wait_exit "$holder_pid" 15
+    release_file
     click_speed 5
     click_button 設定１
     check "設定１ keeps preset 2 from the new presets: $(cat "$(config_file)")" retry 5 rewritten_config_is 5 17
@@ -811,14 +820,14 @@ scenario_unknown() {
 # later /Next applies preset 1.
 scenario_heldverb() {
     write_config "$(rewritten_config 3 17)"
-    hold_config 4
+    hold_config
     start_app /T
     local first=$app_pid first_log=$app_log answer
     retry 10 shell_says copydata 4b4c5654 8 9 >/dev/null || fail "no window of the starting copy"
     answer=$(shell_says copydata 4b4c5654 8 0 | tr -d '\r')
     check "a /Next during the start's wait hears 3 (not ready), got $answer" test "$answer" = 3
+    release_file
     retry 20 tray_icon >/dev/null || fail "no tray icon after /T"
-    wait_exit "$holder_pid" 10
     sleep 1
     check "no error box: the start waited for the file" no_error_box
     check "the request that was not taken applies nothing, calls: $(speeds_set)" test -z "$(speeds_set)"
