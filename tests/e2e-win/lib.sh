@@ -101,9 +101,6 @@ start_desktop() {
     export DISPLAY
     # A Wine session left from elsewhere would keep its desktop process on another display.
     "$wineserver" -k 2>/dev/null || true
-    # One session for the whole scenario: a server that stays when the last program ends, so that Wine's
-    # own services do not end with each run of the program and start again with the next.
-    "$wineserver" -p </dev/null >/dev/null 2>&1
     "$wine_run" --prefix "$WINEPREFIX" cmd /c exit >/dev/null 2>&1 || true
     # Every scenario but one expects 96 dpi, whatever an interrupted run left behind.
     if [[ $scenario != dpi ]] && grep -q '^"LogPixels"=dword:00000090' "$WINEPREFIX/user.reg"; then
