@@ -18,12 +18,13 @@ check() { # description command...
 # Retries a command until it succeeds or Seconds have passed: every 0.1 s at first, then less often, up
 # to every 0.5 s, so that a long wait does not keep a loaded machine busy with the polls themselves.
 retry() { # seconds command...
+    # Microseconds; the locale chooses the decimal sign of EPOCHREALTIME.
     local deadline pause=0.1 now
-    deadline=$(($1 * 1000000 + ${EPOCHREALTIME/./}))
+    deadline=$(($1 * 1000000 + ${EPOCHREALTIME//[.,]/}))
     shift
     while true; do
         "$@" && return 0
-        now=${EPOCHREALTIME/./}
+        now=${EPOCHREALTIME//[.,]/}
         ((now < deadline)) || return 1
         sleep "$pause"
         case $pause in
